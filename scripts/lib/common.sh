@@ -5,6 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
 BUILD=$ROOT/build
 # What is slow to make and the same for every checkout lives outside it.
 CACHE=${QTRANSCODER_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qtranscoder}
+JOBS=${QTRANSCODER_JOBS:-$(nproc)}
 
 say() { printf '%s\n' "$*" >&2; }
 

@@ -2,7 +2,7 @@
 # shellcheck shell=bash
 
 PACKAGES=(
-    ca-certificates ccache cmake cpio dpkg-dev gcc libc6-dev make nasm ninja-build pkg-config xz-utils
+    ca-certificates ccache cmake cpio dpkg-dev g++ make nasm ninja-build pkg-config xz-utils
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libwine-dev googletest
     wine64 wine32:i386 qemu-system-x86
     ffmpeg sox libsox-fmt-base
