@@ -13,8 +13,10 @@ function(qt_populate target)
     set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()
 
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/empty.cpp" CONTENT "")
 function(qt_add_library target)
-    add_library(${target} STATIC)
+    # The empty file lets a folder hold nothing but headers.
+    add_library(${target} STATIC "${PROJECT_BINARY_DIR}/empty.cpp")
     qt_populate(${target} ${ARGN})
 endfunction()
 
