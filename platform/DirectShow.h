@@ -1,0 +1,34 @@
+// DirectShow's declarations, and its enumerators as lists for a range-for.
+#pragma once
+
+#include "platform/ComPtr.h"
+#include "platform/MediaType.h"
+
+#define NO_DSHOW_STRSAFE
+#include <dshow.h>
+
+#include <vector>
+
+// What is left in an enumerator, taken one at a time until it answers anything but S_OK.
+template <class Element, class Enumerator>
+std::vector<CComPtr<Element>> Drain(const CComPtr<Enumerator>& pEnum)
+{
+    std::vector<CComPtr<Element>> elements;
+    ULONG nFetched = 0;
+    for (CComPtr<Element> pElement; pEnum->Next(1, pElement.Put(), &nFetched) == S_OK;)
+        elements.push_back(pElement);
+    return elements;
+}
+
+// The media types that a pin offers; none when it cannot list them.
+inline std::vector<CMediaType> MediaTypesOf(const CComPtr<IPin>& pPin)
+{
+    std::vector<CMediaType> types;
+    CComPtr<IEnumMediaTypes> pEnum;
+    if (FAILED(pPin->EnumMediaTypes(pEnum.Put())))
+        return types;
+    ULONG nFetched = 0;
+    for (AM_MEDIA_TYPE* pType = nullptr; pEnum->Next(1, &pType, &nFetched) == S_OK && nFetched == 1;)
+        types.push_back(CMediaType::Adopt(pType));
+    return types;
+}
