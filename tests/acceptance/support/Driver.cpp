@@ -2,6 +2,8 @@
 
 namespace {
 
+constexpr char kMostSeconds[] = "540"; // less than ctest allows, so that a hang shows what was printed before it
+
 // The driver writes tabs, line ends and the percent sign as %XX.
 std::string Unescape(std::string strText)
 {
@@ -83,8 +85,8 @@ CArguments ToSteps(const SJob& job)
 std::vector<SReport> RunDriver(const CArguments& steps, const SMachine& machine, const fs::path& temp,
                                const CArguments& launcher)
 {
-    const CArguments command =
-        CArguments{"env", "WINE_RUN_TEMP=" + temp.string()} + launcher + GetWineCommand("driver.exe", machine) + steps;
+    const CArguments command = CArguments{"env", "WINE_RUN_TEMP=" + temp.string(), "timeout", kMostSeconds} + launcher
+                               + GetWineCommand("driver.exe", machine) + steps;
     const SCommandResult result = RunCommand(command);
     if (result.nExitCode != 0)
         throw std::runtime_error(Join(command) + "\nended with " + std::to_string(result.nExitCode) + ":\n"

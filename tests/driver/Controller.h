@@ -1,0 +1,25 @@
+// Pauses, continues and aborts a job from a thread of its own, as a host's user would.
+#pragma once
+
+#include "tests/windows/support/TranscodeHost.h"
+
+#include <atomic>
+#include <future>
+
+class CController {
+public:
+    // The script is the name of an event, then the actions to take when it first arrives. It may be empty.
+    CController(CComPtr<IQTranscoder> pTranscoder, std::vector<std::wstring> script);
+
+    // Holds the event's thread until the first action is done, so that the job cannot end before it.
+    void OnEvent(const STranscodeEvent& event);
+
+private:
+    void Act(const std::wstring& strAction) const;
+
+    CComPtr<IQTranscoder> m_pTranscoder;
+    std::vector<std::wstring> m_Script;
+    std::atomic<bool> m_bStarted = false;
+    std::promise<void> m_FirstDone;
+    std::future<void> m_Thread; // its destructor waits
+};

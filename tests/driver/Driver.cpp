@@ -1,0 +1,158 @@
+// A host for tests and benchmarks. One transcoder takes the steps of the command line in turn:
+//
+//   describe FILE                 prints the file's properties
+//   job IN OUT FORMAT [OPTION...] runs a job and prints its events
+//     video=WIDTH,HEIGHT,FRAMERATE,BITRATE
+//     audio=BITRATE[,STREAMS]
+//     image=WIDTH,HEIGHT
+//     ask                         calls IsSupported first
+//     lock=FILE                   keeps the file open meanwhile, and shares it with nobody
+//     on=EVENT,ACTION...          at the first such event: pause, continue, abort, or hold, which does nothing for
+//                                 a while and prints the processor time that the process used
+//
+// Each step ends with a line "result". The exit code is 0 when all steps were taken, whatever came of them.
+#include "platform/Handle.h"
+#include "platform/WideString.h"
+#include "tests/driver/Controller.h"
+#include "tests/driver/Output.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <span>
+#include <sstream>
+
+namespace {
+
+using CWords = std::vector<std::wstring>;
+
+struct SJobOptions {
+    bool bAsk = false;
+    CHandle hLocked;
+    CWords script;
+};
+
+CWords SplitAtCommas(const std::wstring& strText)
+{
+    CWords words;
+    std::wistringstream stream(strText);
+    for (std::wstring strWord; std::getline(stream, strWord, L',');)
+        words.push_back(strWord);
+    return words;
+}
+
+CHandle Lock(const std::wstring& strPath)
+{
+    CHandle hFile = AdoptHandle(CreateFileW(strPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr));
+    if (!hFile)
+        throw std::runtime_error("cannot lock " + ToMultiByte(strPath, CP_UTF8));
+    return hFile;
+}
+
+void TakeOption(const std::wstring& strOption, const CComPtr<IQTranscodeItem>& pJob, SJobOptions& options)
+{
+    const std::wstring strName = strOption.substr(0, strOption.find(L'='));
+    const std::wstring strValue = strOption.substr(strOption.find(L'=') + 1);
+    const CWords values = SplitAtCommas(strValue);
+    const auto number = [&](size_t n) { return std::stoul(values.at(n)); };
+    VARIANT_BOOL bTaken = VARIANT_FALSE;
+
+    if (strName == L"video")
+        pJob.Check(pJob->SetVideoParams(number(0), number(1), std::stod(values.at(2)), number(3), &bTaken));
+    else if (strName == L"audio")
+        pJob.Check(
+            pJob->SetAudioParams(number(0), values.size() > 1 ? _variant_t(number(1)) : MissingArgument(), &bTaken));
+    else if (strName == L"image")
+        pJob.Check(pJob->SetImageParams(number(0), number(1), &bTaken));
+    else if (strName == L"ask")
+        options.bAsk = true;
+    else if (strName == L"lock")
+        options.hLocked = Lock(strValue);
+    else if (strName == L"on")
+        options.script = values;
+    else
+        throw std::runtime_error("unknown option " + ToMultiByte(strOption, CP_UTF8));
+}
+
+void RunJob(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
+{
+    const auto pJob = MakeJob(step.at(1), step.at(2), std::stoul(step.at(3)));
+    SJobOptions options;
+    for (const std::wstring& strOption : std::span(step).subspan(4))
+        TakeOption(strOption, pJob, options);
+    pTranscoder.Check(pTranscoder->Init(pJob));
+    if (options.bAsk)
+        CLine("supported").Add("answer", pTranscoder.Read(&IQTranscoder::IsSupported) ? "true" : "false").Print();
+
+    CLine result("result");
+    {
+        CController controller(pTranscoder, options.script);
+        const CEventRecorder recorder(pTranscoder, [&](const STranscodeEvent& event) {
+            PrintEvent(event);
+            controller.OnEvent(event);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const long nResult = RunTranscode(pTranscoder);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+
+        constexpr std::array kResults = {"NotSupported", "Completed", "Aborted"};
+        result.Add("name", kResults.at(nResult - EQTranscodeResult_NotSupported));
+        result.Add("wall_ms", elapsed / std::chrono::milliseconds(1));
+    }
+    result.Print();
+}
+
+void Describe(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
+{
+    CComPtr<IQItem> pItem;
+    pTranscoder.Check(pTranscoder->GetInputFileInfo(_bstr_t(step.at(1).c_str()), pItem.Put()));
+    std::ranges::for_each(ReadProperties(pItem), PrintProperty);
+    CLine("result").Add("name", "Described").Add("class", ToString(pItem.Read(&IQItem::GetItemClass))).Print();
+}
+
+void TakeStep(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
+{
+    try {
+        (step.at(0) == L"job" ? RunJob : Describe)(pTranscoder, step);
+    } catch (const _com_error& error) {
+        CLine("result")
+            .Add("name", "Failed")
+            .Add("hresult", Format(L"0x%08lX", error.Error()))
+            .Add("record", ToString(error.Description()))
+            .Print();
+    }
+}
+
+std::vector<CWords> SplitIntoSteps(const CWords& arguments)
+{
+    std::vector<CWords> steps;
+    for (const std::wstring& strArgument : arguments) {
+        if (strArgument == L"job" || strArgument == L"describe")
+            steps.emplace_back();
+        if (steps.empty())
+            throw std::runtime_error("a step begins with job or describe");
+        steps.back().push_back(strArgument);
+    }
+    return steps;
+}
+
+} // namespace
+
+int wmain(int nArguments, wchar_t** ppszArguments)
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    int nExitCode = 1;
+    try {
+        const auto pTranscoder = CComPtr<IQTranscoder>::Create(__uuidof(QTranscoder));
+        for (const CWords& step : SplitIntoSteps({ppszArguments + 1, ppszArguments + nArguments}))
+            TakeStep(pTranscoder, step);
+        nExitCode = 0;
+    } catch (const _com_error& error) {
+        std::fprintf(stderr, "driver: cannot create the transcoder: 0x%08lX\n", error.Error());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "driver: %s\n", error.what());
+    }
+    CoUninitialize();
+    return nExitCode;
+}

@@ -1,0 +1,127 @@
+#include "tests/windows/support/TranscodeHost.h"
+
+#include "platform/ComObject.h"
+#include "platform/WideString.h"
+#include "qtranscoder/QTranscodeConstants.h"
+
+#include <array>
+
+namespace {
+
+class CListener : public CComObjectRoot, public _QEventListener {
+public:
+    explicit CListener(CEventRecorder::CHook onEvent) : m_OnEvent(std::move(onEvent)) {}
+
+    HRESULT InternalQueryInterface(REFIID riid, void** ppv)
+    {
+        return QueryAmong<_QEventListener, IDispatch>(this, riid, ppv);
+    }
+
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+
+    STDMETHODIMP Invoke(DISPID nMember, REFIID, LCID, WORD, DISPPARAMS* pArguments, VARIANT*, EXCEPINFO*,
+                        UINT*) override
+    {
+        if (nMember != DISPID_QEVENT_ONEVENT || pArguments->cArgs != 1 || pArguments->rgvarg->vt != VT_DISPATCH)
+            return DISP_E_MEMBERNOTFOUND;
+        return ComCall([&] {
+            const CComPtr<IDispatch> pEvent = pArguments->rgvarg->pdispVal;
+            m_OnEvent({ReadProperties(pEvent.As<IQItem>()), GetCurrentThreadId()});
+        });
+    }
+
+private:
+    CEventRecorder::CHook m_OnEvent;
+};
+
+} // namespace
+
+std::vector<SItemProperty> ReadProperties(const CComPtr<IQItem>& pItem)
+{
+    const auto pProperties = pItem.Read(&IQItem::GetProperties);
+    std::vector<SItemProperty> properties;
+    for (long n = 0; n < pProperties.Read(&IQItemProperties::GetCount); ++n) {
+        const auto readText = [&](auto method) {
+            BSTR strText = nullptr;
+            pProperties.Check((pProperties.Get()->*method)(n, &strText));
+            return _bstr_t(strText, false);
+        };
+        const _bstr_t strName = readText(&IQItemProperties::GetName);
+        const _bstr_t strNamespace = readText(&IQItemProperties::GetNamespace);
+        _variant_t value;
+        pProperties.Check(pProperties->GetValue(strName, strNamespace, &value));
+        properties.push_back({ToString(strName), ToString(strNamespace), value});
+    }
+    return properties;
+}
+
+_variant_t STranscodeEvent::Get(std::wstring_view strName) const
+{
+    for (const SItemProperty& property : properties)
+        if (property.strName == strName && property.strNamespace == TRANSCODE_NS)
+            return property.value;
+    return {};
+}
+
+long STranscodeEvent::GetType() const
+{
+    return Get(TRANSCODE_EVENT_PROPERTY_TYPE);
+}
+
+std::string STranscodeEvent::GetName() const
+{
+    constexpr std::array kNames = {"Started", "Completed", "Error", "Progress", "Paused", "Continued", "Aborted"};
+    return kNames.at(GetType() - EQTranscodeEvent_Started);
+}
+
+CEventRecorder::CEventRecorder(const CComPtr<IQTranscoder>& pTranscoder, CHook hook) : m_Hook(std::move(hook))
+{
+    ThrowIfFailed(
+        pTranscoder.As<IConnectionPointContainer>()->FindConnectionPoint(__uuidof(_QEventListener), m_pPoint.Put()));
+    const auto pListener = CComObject<CListener>::Create([this](const STranscodeEvent& event) { Record(event); });
+    ThrowIfFailed(m_pPoint->Advise(pListener, &m_nCookie));
+}
+
+CEventRecorder::~CEventRecorder()
+{
+    m_pPoint.Get()->Unadvise(m_nCookie);
+}
+
+std::vector<STranscodeEvent> CEventRecorder::GetEvents() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return m_Events;
+}
+
+void CEventRecorder::Record(const STranscodeEvent& event)
+{
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Events.push_back(event);
+    }
+    if (m_Hook)
+        m_Hook(event);
+}
+
+_variant_t MissingArgument()
+{
+    return {static_cast<long>(DISP_E_PARAMNOTFOUND), VT_ERROR};
+}
+
+CComPtr<IQTranscodeItem> MakeJob(const std::wstring& strInFile, const std::wstring& strOutFile, unsigned long nFormat)
+{
+    auto pJob = CComPtr<IQTranscodeItem>::Create(__uuidof(QTranscodeItem));
+    VARIANT_BOOL bTaken = VARIANT_FALSE;
+    pJob.Check(
+        pJob->Init(_bstr_t(strInFile.c_str()), _bstr_t(strOutFile.c_str()), nFormat, MissingArgument(), &bTaken));
+    return pJob;
+}
+
+long RunTranscode(const CComPtr<IQTranscoder>& pTranscoder, bool bLowPriority)
+{
+    long nResult = 0;
+    pTranscoder.Check(pTranscoder->Transcode(_variant_t(bLowPriority), &nResult));
+    return nResult;
+}
