@@ -16,6 +16,8 @@ inline constexpr GUID kImageFormatJPEG{0xB96B3CAE, 0x0728, 0x11D3, {0x9D, 0x7B, 
 inline constexpr GUID kImageFormatPNG{0xB96B3CAF, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 inline constexpr GUID kImageFormatGIF{0xB96B3CB0, 0x0728, 0x11D3, {0x9D, 0x7B, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
 
+inline constexpr BYTE kOpaque = 255;
+
 // An image is used by one thread at a time. GDI+ runs from the first load or save until the last image is gone.
 class CImage {
 public:
@@ -29,7 +31,8 @@ public:
     bool Create(int nWidth, int nHeight, int nBPP, bool bAlpha = false);
     void Destroy() noexcept;
 
-    // The file's own depth where GDI has it, otherwise 32 bits. A failure leaves the image empty.
+    // The file's own depth where GDI has it, otherwise 32 bits; 32 with alpha if it is transparent.
+    // A stream is read from its beginning. A failure leaves the image empty.
     HRESULT Load(const std::wstring& strPath) noexcept;
     HRESULT Load(IStream* pStream) noexcept;
 
@@ -55,6 +58,12 @@ public:
     // A row of any depth as colours, with alpha in the fourth byte (255 in an image without alpha).
     void ReadRow(int y, std::span<RGBQUAD> pixels) const;
 
+    // For 8 bits or fewer: a pixel's place in the colour table.
+    unsigned GetIndex(int x, int y) const
+    {
+        const size_t nBit = static_cast<size_t>(x) * GetBPP();
+        return (GetRow(y)[nBit / 8] >> (8 - GetBPP() - nBit % 8)) & ((1U << GetBPP()) - 1);
+    }
     std::span<const RGBQUAD> GetColorTable() const { return m_Colors; }
     void SetColorTable(std::span<const RGBQUAD> colors);
 

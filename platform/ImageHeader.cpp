@@ -1,0 +1,138 @@
+#include "platform/ImageHeader.h"
+
+#include "platform/ComError.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// A gigabyte at 32 bits.
+constexpr uint64_t kMaxPixels = 1 << 28;
+// Up to here a claim is harmless. It need not be false either: GIF and BMP can leave parts of the picture unwritten.
+constexpr uint64_t kHarmlessPixels = 1 << 24;
+
+// Numbers at given offsets of a file. To read past its end is to find it damaged.
+class CFileReader {
+public:
+    explicit CFileReader(IStream* pStream) : m_pStream(pStream) {}
+
+    uint64_t Seek(uint64_t nOffset, DWORD nOrigin = STREAM_SEEK_SET) const
+    {
+        LARGE_INTEGER move{};
+        move.QuadPart = static_cast<LONGLONG>(nOffset);
+        ULARGE_INTEGER position{};
+        ThrowIfFailed(m_pStream->Seek(move, nOrigin, &position));
+        return position.QuadPart;
+    }
+
+    uint32_t Little(uint64_t nOffset, ULONG nBytes) const
+    {
+        uint32_t nValue = 0;
+        ULONG nRead = 0;
+        Seek(nOffset);
+        ThrowIfFailed(m_pStream->Read(&nValue, nBytes, &nRead));
+        if (nRead != nBytes)
+            ThrowComError(kDamagedImage);
+        return nValue;
+    }
+
+    uint32_t Big(uint64_t nOffset, ULONG nBytes) const
+    {
+        return _byteswap_ulong(Little(nOffset, nBytes)) >> (32 - 8 * nBytes);
+    }
+
+    uint32_t Byte(uint64_t nOffset) const { return Little(nOffset, 1); }
+
+    bool StartsWith(std::string_view strSignature) const
+    {
+        uint64_t nOffset = 0;
+        return std::ranges::all_of(strSignature, [&](char ch) { return Byte(nOffset++) == static_cast<BYTE>(ch); });
+    }
+
+private:
+    IStream* m_pStream;
+};
+
+struct SClaim {
+    uint64_t nWidth;
+    uint64_t nHeight;
+};
+
+SClaim ReadJpegClaim(const CFileReader& file)
+{
+    for (uint64_t nAt = 2;;) {
+        const uint32_t nMarker = file.Big(nAt, 2);
+        const bool bFrame = (nMarker & 0xFFF0) == 0xFFC0 && nMarker != 0xFFC4 && nMarker != 0xFFC8 && nMarker != 0xFFCC;
+        if (bFrame)
+            return {file.Big(nAt + 7, 2), file.Big(nAt + 5, 2)};
+        // Like the decoders, step over padding, stray bytes and the markers that have no length.
+        const bool bSegment = nMarker >= 0xFFC0 && nMarker != 0xFFFF && (nMarker < 0xFFD0 || nMarker > 0xFFD9);
+        nAt += bSegment ? 2 + file.Big(nAt + 2, 2) : 1;
+    }
+}
+
+SClaim ReadPngClaim(const CFileReader& file)
+{
+    return {file.Big(16, 4), file.Big(20, 4)};
+}
+
+// The screen or the first frame, whichever is larger.
+SClaim ReadGifClaim(const CFileReader& file)
+{
+    constexpr uint32_t kExtension = '!';
+    const uint32_t nFlags = file.Byte(10);
+    uint64_t nAt = 13 + (nFlags & 0x80 ? 6U << (nFlags & 7) : 0);
+    for (; file.Byte(nAt) == kExtension; ++nAt) {
+        for (nAt += 2; const uint32_t nLength = file.Byte(nAt);)
+            nAt += 1 + nLength;
+    }
+    return {std::max(file.Little(6, 2), file.Little(nAt + 5, 2)), std::max(file.Little(8, 2), file.Little(nAt + 7, 2))};
+}
+
+SClaim ReadBmpClaim(const CFileReader& file)
+{
+    if (file.Little(14, 4) == sizeof(BITMAPCOREHEADER))
+        return {file.Little(18, 2), file.Little(20, 2)};
+    const int64_t nHeight = static_cast<int32_t>(file.Little(22, 4));
+    return {file.Little(18, 4), static_cast<uint64_t>(std::abs(nHeight))};
+}
+
+struct SFormat {
+    std::string_view strSignature;
+    SClaim (*readClaim)(const CFileReader&);
+    // The most that the format's compression can pack into a byte.
+    uint64_t nPixelsPerByte;
+};
+
+constexpr SFormat kFormats[] = {
+    {"\xFF\xD8"sv, ReadJpegClaim, 512},    // a bit for a block of 64
+    {"\x89PNG"sv, ReadPngClaim, 8 * 1032}, // one-bit pixels, deflated
+    {"GIF8"sv, ReadGifClaim, 2731},        // 12 bits for a string of 4096
+    {"BM"sv, ReadBmpClaim, 128},           // two bytes for a run of 255
+};
+
+} // namespace
+
+void CheckImageSize(uint64_t nWidth, uint64_t nHeight)
+{
+    if (nWidth * nHeight > kMaxPixels)
+        ThrowComError(E_OUTOFMEMORY);
+}
+
+void CheckImageHeader(IStream* pStream)
+{
+    const CFileReader file(pStream);
+    for (const SFormat& format : kFormats) {
+        if (!file.StartsWith(format.strSignature))
+            continue;
+        const auto [nWidth, nHeight] = format.readClaim(file);
+        if (nWidth * nHeight > std::max(kHarmlessPixels, file.Seek(0, STREAM_SEEK_END) * format.nPixelsPerByte))
+            ThrowComError(kDamagedImage);
+        CheckImageSize(nWidth, nHeight);
+    }
+    file.Seek(0);
+}
