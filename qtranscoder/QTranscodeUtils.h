@@ -58,6 +58,9 @@ public:
     static const wchar_t* GetNotSupportedVideoPropertyText() { return L"Not supported video property."; }
 
 private:
+    // The current vendor's MP4 source filter with the file loaded; empty while no vendor is known.
+    static CComPtr<IFileSourceFilter> LoadVendorMP4Source(const CKFrame& frame, const std::wstring& strPath);
+
     // The class is spread over several files, which error records name as one.
     static constexpr CKSource kSource{L".\\QTranscodeUtils", L"CQTranscodeUtils"};
 };
