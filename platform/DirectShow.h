@@ -7,6 +7,7 @@
 #define NO_DSHOW_STRSAFE
 #include <dshow.h>
 
+#include <string>
 #include <vector>
 
 // What is left in an enumerator, taken one at a time until it answers anything but S_OK.
@@ -31,4 +32,18 @@ inline std::vector<CMediaType> MediaTypesOf(const CComPtr<IPin>& pPin)
     for (AM_MEDIA_TYPE* pType = nullptr; pEnum->Next(1, &pType, &nFetched) == S_OK && nFetched == 1;)
         types.push_back(CMediaType::Adopt(pType));
     return types;
+}
+
+struct SPinInfo {
+    CComPtr<IBaseFilter> pOwner;
+    std::wstring strName;
+};
+
+// A pin's filter and name; both empty when the pin cannot tell.
+inline SPinInfo InfoOf(const CComPtr<IPin>& pPin)
+{
+    PIN_INFO info{};
+    if (FAILED(pPin->QueryPinInfo(&info)))
+        return {};
+    return {CComPtr<IBaseFilter>::Adopt(info.pFilter), info.achName};
 }

@@ -2,6 +2,7 @@
 // pins. Failures are CKExceptions; a search that finds nothing is no failure.
 #pragma once
 
+#include "foundation/KFrame.h"
 #include "platform/DirectShow.h"
 
 #include <string>
@@ -14,7 +15,10 @@ using CFilterList = std::vector<CFilterPtr>;
 using CPinList = std::vector<CPinPtr>;
 
 // Frees a media type that an enumerator handed out, the record included. Null is allowed.
-void DeleteMediaType(AM_MEDIA_TYPE* pType) noexcept;
+inline void DeleteMediaType(AM_MEDIA_TYPE* pType) noexcept
+{
+    CMediaType::Adopt(pType);
+}
 
 class CQTranscodeGraphUtils {
 public:
@@ -80,4 +84,16 @@ public:
     static const wchar_t* GetPinNotFoundText() { return L"Pin not found."; }
     static const wchar_t* GetMediatypePinNotFoundText() { return L"Pin for requested mediatype not found."; }
     static const wchar_t* GetInvalidFilterVersionText() { return L"Invalid filter version."; }
+
+private:
+    // The class is spread over several files, which error records name as one.
+    static constexpr CKSource kSource{L".\\QTranscodeGraphUtils", L"CQTranscodeGraphUtils"};
+
+    // The body of one of several overloads: its entry trace carries a number that its error records do not.
+    template <class Body>
+    static auto Overload(const wchar_t* pszFunction, const wchar_t* pszNumber, Body&& body, SKLine line = {})
+    {
+        kSource.Frame(pszFunction).TraceEntry(pszNumber);
+        return kSource.Guard(pszFunction, body, line);
+    }
 };
