@@ -36,11 +36,6 @@ HRESULT CQTranscoder::InternalQueryInterface(REFIID riid, void** ppv)
     return QueryAmong<IQTranscoder, IDispatch, ISupportErrorInfo, IConnectionPointContainer>(this, riid, ppv);
 }
 
-STDMETHODIMP CQTranscoder::InterfaceSupportsErrorInfo(REFIID riid)
-{
-    return riid == IID_IQTranscoder ? S_OK : S_FALSE;
-}
-
 void CQTranscoder::FinalRelease()
 {
     kSource.Frame(L"FinalRelease").Shield([&] { Clear(); });

@@ -19,7 +19,7 @@ struct SProgressSources;
 
 class CQTranscoder : public CComObjectRoot,
                      public CComCoClass<CQTranscoder, &CLSID_QTranscoder>,
-                     public ISupportErrorInfo,
+                     public ISupportErrorInfoImpl<&IID_IQTranscoder>,
                      public IDispatchImpl<IQTranscoder, &IID_IQTranscoder, &LIBID_QTranscoderLib, 1, 0>,
                      public CQEventDispatcher<CQTranscoder> {
 public:
@@ -27,8 +27,6 @@ public:
     static constexpr const wchar_t* kEventDispatcherName = L"CQEventDispatcher<class CQTranscoder>";
 
     CQTranscoder() : CQEventDispatcher(GetRootLock()) {}
-
-    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override;
 
     STDMETHODIMP Init(IQTranscodeItem* piTCItem) override;
     STDMETHODIMP GetItem(IQTranscodeItem** ppiRetVal) override;

@@ -1,0 +1,125 @@
+#include "standins/wine/FilterGraph.h"
+
+#include <algorithm>
+
+namespace {
+
+// The longest that an abort goes unnoticed during a wait.
+constexpr DWORD kWaitSliceMs = 20;
+
+// The registry names this module for the class, so Wine's class object is fetched from its DLL, which stays loaded.
+CComPtr<IClassFactory> GetWinesClassObject()
+{
+    static const FARPROC pEntry = GetProcAddress(LoadLibraryW(L"quartz.dll"), "DllGetClassObject");
+    if (!pEntry)
+        ThrowComError(CO_E_ERRORINDLL);
+    const auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(pEntry));
+    CComPtr<IClassFactory> pFactory;
+    ThrowIfFailed(getClassObject(CLSID_FilterGraph, IID_IClassFactory, pFactory.PutVoid()));
+    return pFactory;
+}
+
+bool IsSink(const CComPtr<IBaseFilter>& pFilter)
+{
+    const auto pFlags = pFilter.TryAs<IAMFilterMiscFlags>();
+    return pFlags && (pFlags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_RENDERER);
+}
+
+} // namespace
+
+HRESULT CFilterGraph::FinalConstruct()
+{
+    ThrowIfFailed(GetWinesClassObject()->CreateInstance(GetControllingUnknown(), IID_IUnknown, m_pInner.PutVoid()));
+    m_pEvent = Borrow<IMediaEventEx>();
+    m_pSeeking = Borrow<IMediaSeeking>();
+    m_pGraph = Borrow<IFilterGraph>();
+    return S_OK;
+}
+
+template <class Interface>
+Interface* CFilterGraph::Borrow() const
+{
+    return &Deref(m_pInner.As<Interface>().Get());
+}
+
+void CFilterGraph::FinalRelease()
+{
+    // Wine's object stops and removes the filters as it goes, and they may still ask the graph for its interfaces:
+    // the member must stay set until the release has returned.
+    if (IUnknown* pInner = m_pInner)
+        pInner->Release();
+    m_pInner.Detach();
+}
+
+HRESULT CFilterGraph::InternalQueryInterface(REFIID riid, void** ppv)
+{
+    if (SUCCEEDED((QueryAmong<IMediaEventEx, IMediaEvent, IMediaSeeking>(this, riid, ppv))))
+        return S_OK;
+    return m_pInner->QueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CFilterGraph::WaitForCompletion(LONG nTimeout, LONG* pnCode)
+{
+    if (!pnCode)
+        return E_POINTER;
+    const auto nLimit = static_cast<DWORD>(nTimeout);
+    for (const DWORD nStart = GetTickCount();;) {
+        const HRESULT hr = m_pEvent->WaitForCompletion(static_cast<LONG>(std::min(nLimit, kWaitSliceMs)), pnCode);
+        if (FAILED(hr) && hr != E_ABORT)
+            return hr;
+        // Looked for after the wait, so that an abort wins over the completion that follows it.
+        if (const auto nAbortCode = TakeAbortCode()) {
+            *pnCode = *nAbortCode;
+            return S_OK;
+        }
+        if (hr != E_ABORT || (nLimit != INFINITE && GetTickCount() - nStart >= nLimit))
+            return hr;
+    }
+}
+
+// Empties the event queue up to the first abort, as a wait on Windows does.
+std::optional<LONG> CFilterGraph::TakeAbortCode() const
+{
+    LONG nCode = 0;
+    LONG_PTR nFirst = 0;
+    LONG_PTR nSecond = 0;
+    while (m_pEvent->GetEvent(&nCode, &nFirst, &nSecond, 0) == S_OK) {
+        m_pEvent->FreeEventParams(nCode, nFirst, nSecond);
+        if (nCode == EC_ERRORABORT || nCode == EC_ERRORABORTEX || nCode == EC_USERABORT)
+            return nCode;
+    }
+    return std::nullopt;
+}
+
+// Wine answers from the clock, which says nothing of a graph that runs as fast as it can, and stands still without one.
+STDMETHODIMP CFilterGraph::GetCurrentPosition(LONGLONG* pnCurrent)
+{
+    return ComCall([&] {
+        const auto nPosition = GetPositionOfSinks();
+        if (!nPosition)
+            return m_pSeeking->GetCurrentPosition(pnCurrent);
+        Deref(pnCurrent) = *nPosition;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CFilterGraph::GetPositions(LONGLONG* pnCurrent, LONGLONG* pnStop)
+{
+    const HRESULT hr = m_pSeeking->GetPositions(pnCurrent, pnStop);
+    return SUCCEEDED(hr) && pnCurrent ? GetCurrentPosition(pnCurrent) : hr;
+}
+
+// That of the sink that is furthest behind; none if no sink can tell.
+std::optional<LONGLONG> CFilterGraph::GetPositionOfSinks() const
+{
+    CComPtr<IEnumFilters> pFilters;
+    ThrowIfFailed(m_pGraph->EnumFilters(pFilters.Put()));
+
+    std::optional<LONGLONG> nEarliest;
+    for (const auto& pFilter : Drain<IBaseFilter>(pFilters)) {
+        const auto pSeeking = IsSink(pFilter) ? pFilter.TryAs<IMediaSeeking>() : nullptr;
+        if (LONGLONG nPosition = 0; pSeeking && SUCCEEDED(pSeeking->GetCurrentPosition(&nPosition)))
+            nEarliest = std::min(nPosition, nEarliest.value_or(nPosition));
+    }
+    return nEarliest;
+}
