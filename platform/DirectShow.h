@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// MinGW-w64 declares these two without telling __uuidof.
+__CRT_UUID_DECL(IMediaEvent, 0x56a868b6, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
+__CRT_UUID_DECL(IMediaEventEx, 0x56a868c0, 0x0ad4, 0x11ce, 0xb0, 0x3a, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70)
+
 // What is left in an enumerator, taken one at a time until it answers anything but S_OK.
 template <class Element, class Enumerator>
 std::vector<CComPtr<Element>> Drain(const CComPtr<Enumerator>& pEnum)
