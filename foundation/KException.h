@@ -35,10 +35,18 @@ enum EKError : int {
     EKError_WriteRegistryValue = 2015,
 };
 
+// What CKException::ToString includes.
+enum EKDescribe : int {
+    EKDescribe_AllEntries = 1, // else only the newest that has a text
+    EKDescribe_StackTrace = 2,
+    EKDescribe_ErrorCodes = 4,
+};
+
 class CKException {
 public:
     CKException(const std::wstring& strDescription, int nCode, const std::wstring& strFile, int nLine,
                 const std::wstring& strFunction);
+    // The record that a COM method of ours reported, or one entry for any other failed call.
     explicit CKException(const _com_error& error);
     CKException(const CKException& other);
     CKException& operator=(const CKException&) = delete;
@@ -50,12 +58,15 @@ public:
     // Parameters go to the newest entry that is not a trace entry.
     void AddParameter(const std::wstring& strName, const std::wstring& strValue);
     void AddParameter(const std::wstring& strName, int nValue, bool bHex = false);
+    // The same within a throw expression: throw frame.Win32Error().With(L"File", strPath).
+    [[nodiscard]] CKException With(const std::wstring& strName, const std::wstring& strValue) const;
     void Append(const CKException& other);
     void FromXML(const std::wstring& strXML);
 
     CKXmlNode* GetLastErrorEntry(bool bSkipTrace) const;
     static int GetErrorCode(const CKXmlNode* pEntry);
     HRESULT GetHResult() const;
+    // Texts for people, newest entry first. ToString and GetDescription double every "%".
     std::wstring ToString(int nFlags) const;
     std::wstring GetStackTrace() const;
     std::wstring GetDescription() const;

@@ -3,6 +3,7 @@
 #include "foundation/KLogging.h"
 #include "platform/WideString.h"
 
+#include <cstring>
 #include <exception>
 
 std::wstring CKFrame::GetName() const
@@ -12,7 +13,7 @@ std::wstring CKFrame::GetName() const
 
 void CKFrame::TraceEntry(const wchar_t* pszOverload) const
 {
-    CKLogging::Log(kLogDebug, L"%s::%s%s\n", m_pszClass, m_pszFunction, pszOverload);
+    CKLogging::Log(kLogDebug, L"%s%s%s%s\n", m_pszClass, *m_pszClass ? L"::" : L"", m_pszFunction, pszOverload);
 }
 
 CKException CKFrame::Error(const std::wstring& strText, int nCode, SKLine line) const
@@ -35,9 +36,22 @@ CKException CKFrame::Win32Error(DWORD nError, SKLine line) const
     return Error(CKException::FormatErrorMessage(static_cast<HRESULT>(nError)), HRESULT_FROM_WIN32(nError), line);
 }
 
+CKException CKFrame::ErrnoError(int nError, SKLine line) const
+{
+    const std::wstring strText = ToString(_wcserror(nError));
+    return strText.empty() ? Error(L"Undefined error.", EKError_Undefined, line) : Error(strText, nError, line);
+}
+
 void CKFrame::AddTrace(CKException& exception, const std::wstring& strText, int nCode, SKLine line) const
 {
     exception.AddTrace(strText, nCode, m_pszFile, line.nValue, GetName());
+}
+
+CKException CKFrame::Win32Failure(DWORD nError, const wchar_t* pszText, int nCode, SKLine line) const
+{
+    CKException exception = Win32Error(nError, line);
+    AddTrace(exception, pszText, nCode, line);
+    return exception;
 }
 
 void CKFrame::RethrowTraced(SKLine line) const

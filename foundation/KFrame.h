@@ -15,6 +15,7 @@
 #include "foundation/KException.h"
 #include "platform/ComError.h"
 
+#include <cerrno>
 #include <string>
 #include <type_traits>
 
@@ -43,9 +44,13 @@ public:
     [[nodiscard]] CKException InvalidParameter(SKLine line = {}) const;
     [[nodiscard]] CKException ResultError(HRESULT hr, SKLine line = {}) const;
     [[nodiscard]] CKException Win32Error(DWORD nError = GetLastError(), SKLine line = {}) const;
+    [[nodiscard]] CKException ErrnoError(int nError = errno, SKLine line = {}) const;
 
     // Adds an entry of this function to a record.
     void AddTrace(CKException& exception, const std::wstring& strText, int nCode, SKLine line = {}) const;
+
+    // The record of a failed Win32 call, followed by an entry that says what could not be done.
+    [[nodiscard]] CKException Win32Failure(DWORD nError, const wchar_t* pszText, int nCode, SKLine line = {}) const;
 
     // Raises a failed result with the system's text for it.
     HRESULT Check(HRESULT hr, SKLine line = {}) const
@@ -53,6 +58,13 @@ public:
         if (FAILED(hr))
             throw ResultError(hr, line);
         return hr;
+    }
+
+    // Raises the thread's last error when a Win32 call did not succeed.
+    void CheckWin32(bool bSucceeded, SKLine line = {}) const
+    {
+        if (!bSucceeded)
+            throw Win32Error(GetLastError(), line);
     }
 
     // Raises "Invalid function parameter." unless the arguments are valid.

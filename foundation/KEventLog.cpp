@@ -1,0 +1,72 @@
+#include "foundation/KEventLog.h"
+
+#include "foundation/KEventMessages.h"
+#include "foundation/KFile.h"
+#include "foundation/KFileUtilities.h"
+#include "foundation/KFrame.h"
+#include "foundation/KRegistry.h"
+#include "platform/WideString.h"
+
+namespace {
+
+constexpr const wchar_t* kLibraryVersion = L"0.8.471";
+constexpr const wchar_t* kApplicationLogKey
+    = LR"(HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\EventLog\Application)";
+constexpr DWORD kTypesSupported = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+
+WORD EventTypeOf(int nLevel)
+{
+    if (nLevel == EKLogLevel_Error)
+        return EVENTLOG_ERROR_TYPE;
+    return nLevel == EKLogLevel_Warning ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE;
+}
+
+void InstallMessageFile(const wchar_t* pszSourceName)
+{
+    const std::wstring strKey = CKFileUtilities::ConcatPathname(kApplicationLogKey, pszSourceName);
+    const std::wstring strFile
+        = CKFileUtilities::ConcatPathname(CKFileUtilities::GetTempDirectory(), L"KEventMessages.dll");
+    CKRegistry::SetValue(strKey, L"EventMessageFile", strFile);
+    CKRegistry::SetValue(strKey, L"TypesSupported", kTypesSupported);
+    if (CKFileUtilities::FileExists(strFile))
+        return;
+
+    const std::vector<BYTE> image = BuildEventMessageFile();
+    CKFile file;
+    file.Open(strFile, true);
+    file.WriteBytes(image.data(), static_cast<unsigned>(image.size()));
+}
+
+} // namespace
+
+void CKEventLog::Init()
+{
+    LoggingStep(L"CKEventLog::Init", [&] {
+        Deregister();
+        InitEventResources();
+        m_hSource.reset(RegisterEventSourceW(nullptr, m_Config.pszSourceName));
+    });
+}
+
+// Only an administrator may write the key. Without it events are still logged, with a notice around their text.
+void CKEventLog::InitEventResources() const
+{
+    LoggingStep(L"CKEventLog::InitEventResources", [&] {
+        constexpr CKFrame kFrame(L".\\KEventLog", L"CKEventLog", L"InitEventResources");
+        if (!kFrame.Try([&] { InstallMessageFile(m_Config.pszSourceName); }))
+            OutputDebugStringW(L"CKEventLog: Failed to create event source file and registry resources");
+    });
+}
+
+void CKEventLog::Log(int nLevel, const std::wstring& strText, bool bForce)
+{
+    if ((m_Config.nEventLevel < nLevel || !m_hSource) && !bForce)
+        return;
+    LoggingStep(L"CKEventLog::Log", [&] {
+        const std::wstring strMessage = Format(L"%s %s (KLib %s)\n\n%s", m_Config.pszSourceName, m_Config.pszVersion,
+                                               kLibraryVersion, strText.c_str());
+        const wchar_t* pszMessage = strMessage.c_str();
+        if (!ReportEventW(m_hSource.get(), EventTypeOf(nLevel), 0, kEventMessageId, nullptr, 1, 0, &pszMessage, nullptr))
+            OutputDebugStringW(Format(L"ReportEvent failed, error: %d", GetLastError()).c_str());
+    });
+}

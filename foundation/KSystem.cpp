@@ -1,0 +1,26 @@
+#include "foundation/KSystem.h"
+
+#include "foundation/KFrame.h"
+
+#include <cwctype>
+
+void CKSystem::MakeKernelObjectName(std::wstring& strName, bool bGlobal)
+{
+    CKFrame(L".\\KSystem", L"CKSystem", L"MakeKernelObjectName").Guard([&] {
+        for (wchar_t& ch : strName)
+            ch = std::iswalnum(ch) ? static_cast<wchar_t>(std::towupper(ch)) : L'_';
+
+        // The end of a path tells it from others better than its beginning does.
+        const std::wstring strPrefix = bGlobal ? L"Global\\" : L"";
+        const size_t nLimit = MAX_PATH - strPrefix.size();
+        strName.replace(0, strName.size() > nLimit ? strName.size() - nLimit : 0, strPrefix);
+    });
+}
+
+void CKSystem::MakeSecurityAttributes(SECURITY_ATTRIBUTES& attributes, SECURITY_DESCRIPTOR& descriptor)
+{
+    attributes = {sizeof attributes, nullptr, FALSE};
+    if (InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)
+        && SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE))
+        attributes.lpSecurityDescriptor = &descriptor;
+}
