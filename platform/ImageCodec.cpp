@@ -10,6 +10,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -105,18 +106,16 @@ struct SPalette {
     Gdiplus::ColorPalette* Get() { return reinterpret_cast<Gdiplus::ColorPalette*>(this); }
 };
 
-// Has GDI+ write straight into the image, converting to its depth.
+// Converts to the image's depth. GDI+ could write into the image itself, but Wine's then drops a row's last pixels if
+// they do not fill a byte.
 void ReadPixels(Gdiplus::Bitmap& bitmap, CImage& image)
 {
     const Gdiplus::Rect area(0, 0, image.GetWidth(), image.GetHeight());
     Gdiplus::BitmapData data{};
-    data.Width = area.Width;
-    data.Height = area.Height;
-    data.Stride = image.GetPitch();
-    data.PixelFormat = GetPixelFormat(image);
-    data.Scan0 = image.GetRow(0);
-    const UINT nMode = UINT{Gdiplus::ImageLockModeRead} | Gdiplus::ImageLockModeUserInputBuf;
-    CheckDecoded(bitmap.LockBits(&area, nMode, data.PixelFormat, &data));
+    CheckDecoded(bitmap.LockBits(&area, Gdiplus::ImageLockModeRead, GetPixelFormat(image), &data));
+    const size_t nRowBytes = (size_t{data.Width} * image.GetBPP() + 7) / 8;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        std::memcpy(image.GetRow(y), static_cast<const BYTE*>(data.Scan0) + ptrdiff_t{y} * data.Stride, nRowBytes);
     CheckDecoded(bitmap.UnlockBits(&data));
 }
 

@@ -160,7 +160,7 @@ std::vector<RGBQUAD> ChooseTable(const CImage& source)
 // Finds the entry of a table that is nearest to a colour, searching once for each cell.
 class CNearestEntry {
 public:
-    explicit CNearestEntry(std::span<const RGBQUAD> table) : m_Table(table) {}
+    explicit CNearestEntry(std::span<const RGBQUAD> table) : m_Table(table), m_Found(kCells) {}
 
     BYTE Find(const CColor& color)
     {
@@ -180,7 +180,7 @@ public:
 
 private:
     std::span<const RGBQUAD> m_Table;
-    std::vector<std::optional<BYTE>> m_Found{kCells};
+    std::vector<std::optional<BYTE>> m_Found;
 };
 
 // Floyd-Steinberg error diffusion. The error is capped, so that a colour far from every entry cannot smear.
