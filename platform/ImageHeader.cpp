@@ -12,8 +12,8 @@ using namespace std::string_view_literals;
 
 // A gigabyte at 32 bits.
 constexpr uint64_t kMaxPixels = 1 << 28;
-// Up to here a claim is harmless. It need not be false either: GIF and BMP can leave parts of the picture unwritten.
-constexpr uint64_t kHarmlessPixels = 1 << 24;
+// GIF and BMP can leave parts of the picture unwritten; this much is taken on trust.
+constexpr uint64_t kBlankPixels = 1 << 24;
 
 // Numbers at given offsets of a file. To read past its end is to find it damaged.
 class CFileReader {
@@ -106,13 +106,14 @@ struct SFormat {
     SClaim (*readClaim)(const CFileReader&);
     // The most that the format's compression can pack into a byte.
     uint64_t nPixelsPerByte;
+    uint64_t nBlankPixels;
 };
 
 constexpr SFormat kFormats[] = {
-    {"\xFF\xD8"sv, ReadJpegClaim, 512},    // a bit for a block of 64
-    {"\x89PNG"sv, ReadPngClaim, 8 * 1032}, // one-bit pixels, deflated
-    {"GIF8"sv, ReadGifClaim, 2731},        // 12 bits for a string of 4096
-    {"BM"sv, ReadBmpClaim, 128},           // two bytes for a run of 255
+    {"\xFF\xD8"sv, ReadJpegClaim, 512, 0},    // a bit for a block of 64
+    {"\x89PNG"sv, ReadPngClaim, 8 * 1032, 0}, // one-bit pixels, deflated
+    {"GIF8"sv, ReadGifClaim, 2731, kBlankPixels},        // 12 bits for a string of 4096
+    {"BM"sv, ReadBmpClaim, 128, kBlankPixels},           // two bytes for a run of 255
 };
 
 } // namespace
@@ -130,7 +131,7 @@ void CheckImageHeader(IStream* pStream)
         if (!file.StartsWith(format.strSignature))
             continue;
         const auto [nWidth, nHeight] = format.readClaim(file);
-        if (nWidth * nHeight > std::max(kHarmlessPixels, file.Seek(0, STREAM_SEEK_END) * format.nPixelsPerByte))
+        if (nWidth * nHeight > file.Seek(0, STREAM_SEEK_END) * format.nPixelsPerByte + format.nBlankPixels)
             ThrowComError(kDamagedImage);
         CheckImageSize(nWidth, nHeight);
     }

@@ -1,4 +1,4 @@
-// A job's parameters, as the encoder settings of both vendors read them from its item.
+// A job's parameters, as the encoder settings and the image job read them from its item.
 #pragma once
 
 #include "QTranscoder.h"
@@ -17,6 +17,13 @@ struct SQVideoParams {
     bool HasSize() const { return size.cx > 0 && size.cy > 0; }
 };
 
+// A side too long for an int is as good as unlimited.
+inline CSize ToSize(ULONG nWidth, ULONG nHeight)
+{
+    const auto side = [](ULONG nSide) { return static_cast<int>(std::min<ULONG>(nSide, INT_MAX)); };
+    return {side(nWidth), side(nHeight)};
+}
+
 inline SQVideoParams ReadVideoParams(const CComPtr<IQTranscodeItemInt>& pItem)
 {
     ULONG nWidth = 0;
@@ -24,8 +31,15 @@ inline SQVideoParams ReadVideoParams(const CComPtr<IQTranscodeItemInt>& pItem)
     double fFramerate = 0;
     ULONG nBitrate = 0;
     pItem.Check(pItem->GetVideoParams(&nWidth, &nHeight, &fFramerate, &nBitrate));
-    const auto side = [](ULONG nSide) { return static_cast<int>(std::min<ULONG>(nSide, INT_MAX)); };
-    return {{side(nWidth), side(nHeight)}, fFramerate, nBitrate};
+    return {ToSize(nWidth, nHeight), fFramerate, nBitrate};
+}
+
+inline CSize ReadImageBox(const CComPtr<IQTranscodeItemInt>& pItem)
+{
+    ULONG nWidth = 0;
+    ULONG nHeight = 0;
+    pItem.Check(pItem->GetImageParams(&nWidth, &nHeight));
+    return ToSize(nWidth, nHeight);
 }
 
 // An override above 0 replaces the item's bit rate.
