@@ -1,12 +1,15 @@
 #include "tests/driver/Controller.h"
 
 #include "platform/WideString.h"
+#include "qtranscoder/QTranscodeConstants.h"
 #include "tests/driver/Output.h"
 
+#include <limits>
 #include <map>
 
 namespace {
 
+constexpr long long kEnded = std::numeric_limits<long long>::max();
 constexpr DWORD kSettleMs = 300;
 constexpr int kMostSettleRounds = 100;
 constexpr DWORD kHoldMs = 2200; // two of the transcoder's polls
@@ -45,6 +48,13 @@ CController::CController(CComPtr<IQTranscoder> pTranscoder, std::vector<std::wst
 
 void CController::OnEvent(const STranscodeEvent& event)
 {
+    const long nType = event.GetType();
+    if (nType == EQTranscodeEvent_Progress)
+        m_nDone = std::max(m_nDone.load(), event.Get(TRANSCODE_EVENT_PROPERTY_PROGRESSDONE).llVal);
+    else if (nType == EQTranscodeEvent_Completed || nType == EQTranscodeEvent_Aborted
+             || nType == EQTranscodeEvent_Error)
+        m_nDone = kEnded;
+
     if (m_Script.size() < 2 || event.GetName() != ToMultiByte(m_Script[0]) || m_bStarted.exchange(true))
         return;
 
@@ -55,7 +65,14 @@ void CController::OnEvent(const STranscodeEvent& event)
         for (size_t n = 2; n < m_Script.size(); ++n)
             Act(m_Script[n]);
     });
-    m_FirstDone.get_future().wait();
+    if (m_Script[1] != L"advance")
+        m_FirstDone.get_future().wait();
+}
+
+void CController::Advance() const
+{
+    for (const long long nBefore = m_nDone; nBefore != kEnded && m_nDone == nBefore;)
+        Sleep(10);
 }
 
 void CController::Act(const std::wstring& strAction) const
@@ -67,6 +84,8 @@ void CController::Act(const std::wstring& strAction) const
     line.Add("name", strAction);
     if (strAction == L"hold")
         line.Add("cpu_ms", Hold());
+    else if (strAction == L"advance")
+        Advance();
     else
         line.Add("answer", m_pTranscoder.Read(requests.at(strAction)) ? "true" : "false");
     line.Add("state", m_pTranscoder.Read(&IQTranscoder::GetState)).Print();

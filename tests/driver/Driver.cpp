@@ -6,9 +6,11 @@
 //     audio=BITRATE[,STREAMS]
 //     image=WIDTH,HEIGHT
 //     ask                         calls IsSupported first
-//     lock=FILE                   keeps the file open meanwhile, and shares it with nobody
-//     on=EVENT,ACTION...          at the first such event: pause, continue, abort, or hold, which does nothing for
-//                                 a while and prints the processor time that the process used
+//     lock=FILE                   keeps the file open during Transcode, and shares it with nobody
+//     on=EVENT,ACTION...          at the first such event, from another thread:
+//       pause, continue, abort    calls that method
+//       hold                      does nothing for a while, and prints the processor time that the process used
+//       advance                   waits until the progress has risen
 //
 // Each step ends with a line "result". The exit code is 0 when all steps were taken, whatever came of them.
 #include "platform/Handle.h"
@@ -29,7 +31,7 @@ using CWords = std::vector<std::wstring>;
 
 struct SJobOptions {
     bool bAsk = false;
-    CHandle hLocked;
+    std::wstring strFileToLock;
     CWords script;
 };
 
@@ -68,7 +70,7 @@ void TakeOption(const std::wstring& strOption, const CComPtr<IQTranscodeItem>& p
     else if (strName == L"ask")
         options.bAsk = true;
     else if (strName == L"lock")
-        options.hLocked = Lock(strValue);
+        options.strFileToLock = strValue;
     else if (strName == L"on")
         options.script = values;
     else
@@ -84,6 +86,7 @@ void RunJob(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
     pTranscoder.Check(pTranscoder->Init(pJob));
     if (options.bAsk)
         CLine("supported").Add("answer", pTranscoder.Read(&IQTranscoder::IsSupported) ? "true" : "false").Print();
+    const CHandle hLocked = options.strFileToLock.empty() ? nullptr : Lock(options.strFileToLock);
 
     CLine result("result");
     {

@@ -32,6 +32,8 @@ struct SMachine {
     int nBits = 64;
 };
 
+inline const std::vector<SMachine> kBothVendors = {{"dicas"}, {"aricent"}};
+
 // Prints a name fit for a test, such as "dicas_7".
 std::ostream& operator<<(std::ostream& stream, const SMachine& machine);
 

@@ -115,7 +115,9 @@ SColour SPicture::At(int nX, int nY) const
 
 SPicture DecodePicture(const fs::path& path)
 {
-    const CFields stream = Probe(path).video.at(0);
-    return {static_cast<int>(stream.Number("width")), static_cast<int>(stream.Number("height")),
-            Decode(path, "-map 0:v:0 -frames:v 1 -pix_fmt rgba -f rawvideo")};
+    const std::string strImage = Decode(path, "-map 0:v:0 -frames:v 1 -pix_fmt rgba -c:v pam -f image2pipe");
+    const auto after = [&](std::string_view strWord) {
+        return strImage.substr(strImage.find(strWord) + strWord.size());
+    };
+    return {std::stoi(after("WIDTH")), std::stoi(after("HEIGHT")), after("ENDHDR\n")};
 }
