@@ -5,7 +5,7 @@ PACKAGES=(
     ca-certificates ccache cmake cpio dpkg-dev g++ make nasm ninja-build pkg-config xz-utils
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libwine-dev googletest
     wine64 wine32:i386 qemu-system-x86
-    ffmpeg sox libsox-fmt-base
+    ffmpeg sox libsox-fmt-base time
     clang-format clang-tidy shellcheck
 )
 
