@@ -1,6 +1,6 @@
 # Headers, GUID definitions and type libraries from IDL files, with widl. They all land in QT_IDL_OUTPUT.
 
-set(QT_IDL_OUTPUT "${PROJECT_BINARY_DIR}/generated")
+set(QT_IDL_OUTPUT "${PROJECT_BINARY_DIR}/generated" CACHE INTERNAL "")
 file(MAKE_DIRECTORY "${QT_IDL_OUTPUT}")
 
 # Wine's packages hold the system's IDL files and stdole2.tlb.
