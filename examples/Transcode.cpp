@@ -17,7 +17,10 @@
 namespace {
 
 template <class Interface>
-using CPtr = _com_ptr_t<_com_IIID<Interface, &__uuidof(Interface)>>;
+const IID kIid = __uuidof(Interface);
+
+template <class Interface>
+using CPtr = _com_ptr_t<_com_IIID<Interface, &kIid<Interface>>>;
 
 void Say(const std::wstring& strLine)
 {
@@ -39,14 +42,6 @@ void Check(HRESULT hr)
     IErrorInfo* pInfo = nullptr;
     GetErrorInfo(0, &pInfo);
     throw _com_error(hr, pInfo);
-}
-
-template <class Interface>
-CPtr<Interface> Create(REFCLSID clsid)
-{
-    CPtr<Interface> pObject;
-    Check(pObject.CreateInstance(clsid));
-    return pObject;
 }
 
 // Lives on the stack for longer than it is connected, so it counts no references.
@@ -144,7 +139,7 @@ struct SSize {
 
 bool Transcode(const wchar_t* pszInput, const wchar_t* pszOutput, ULONG nFormat, SSize size)
 {
-    const auto pJob = Create<IQTranscodeItem>(CLSID_QTranscodeItem);
+    const CPtr<IQTranscodeItem> pJob(CLSID_QTranscodeItem);
     VARIANT_BOOL bAccepted = VARIANT_FALSE;
     Check(pJob->Init(_bstr_t(pszInput), _bstr_t(pszOutput), nFormat, _variant_t(), &bAccepted));
     // A job has one size, so this also sets a video's, and keeps the frame rate and the bit rate of its format.
@@ -152,7 +147,7 @@ bool Transcode(const wchar_t* pszInput, const wchar_t* pszOutput, ULONG nFormat,
         Check(pJob->SetImageParams(size.nWidth, size.nHeight, &bAccepted));
 
     CListener listener;
-    const auto pTranscoder = Create<IQTranscoder>(CLSID_QTranscoder);
+    const CPtr<IQTranscoder> pTranscoder(CLSID_QTranscoder);
     CPtr<IConnectionPoint> pEvents;
     Check(CPtr<IConnectionPointContainer>(pTranscoder)->FindConnectionPoint(DIID__QEventListener, &pEvents));
     DWORD nCookie = 0;

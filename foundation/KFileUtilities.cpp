@@ -140,7 +140,8 @@ uint64_t CKFileUtilities::GetFileSize(const std::wstring& strPath)
     });
 }
 
-void CKFileUtilities::MakeFilenameUnique(std::wstring& strPath, int nMaxLength)
+void CKFileUtilities::MakeFilenameUnique(std::wstring& strPath, int nMaxLength,
+                                         const std::function<bool(const std::wstring&)>& claim)
 {
     kSource.Guard(L"MakeFilenameUnique", [&] {
         const std::wstring strDirectory = GetPathFromFilename(strPath);
@@ -150,7 +151,7 @@ void CKFileUtilities::MakeFilenameUnique(std::wstring& strPath, int nMaxLength)
 
         if (strBase.size() + strExtension.size() > nLimit)
             strPath = ConcatPathname(strDirectory, FitName(strBase, strExtension, nLimit));
-        for (int n = 1; FileExists(strPath); ++n)
+        for (int n = 1; (claim && !claim(strPath)) || FileExists(strPath); ++n)
             strPath = ConcatPathname(strDirectory, FitName(strBase, Format(L"[%d]", n) + strExtension, nLimit));
     });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CKBuf;
@@ -45,7 +46,9 @@ public:
     // 0 for a file that cannot be opened.
     static uint64_t GetFileSize(const std::wstring& strPath);
     // Changes the name, keeping it within the length, until no file has it: "name[1].ext", "name[2].ext" and so on.
-    static void MakeFilenameUnique(std::wstring& strPath, int nMaxLength);
+    // If `claim` is given, it is offered each path before the file is looked for, and may refuse it.
+    static void MakeFilenameUnique(std::wstring& strPath, int nMaxLength,
+                                   const std::function<bool(const std::wstring&)>& claim = {});
 
     // Changes to the file system.
     static void BuildDirectory(const std::wstring& strPath);

@@ -1,5 +1,7 @@
 // QWine.dll: the classes of Windows that Wine lacks or gets wrong. It registers itself under Wine only.
+#include "QTranscoder.h"
 #include "platform/ComModule.h"
+#include "platform/Registry.h"
 #include "standins/wine/FilterGraph.h"
 
 namespace {
@@ -17,6 +19,20 @@ SStandIn g_StandIns[] = {
 bool IsWine()
 {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Wine's marshaller looks for a type library under the neutral language only, and the transcoder's is English. Without
+// this second entry the transcoder cannot be created from a single-threaded apartment, which is where scripts run.
+CClassesKey TypeLibraryKey(const wchar_t* pszLanguage)
+{
+    return CClassesKey(L"TypeLib") / GuidToString(LIBID_QTranscoderLib) / L"1.0" / pszLanguage;
+}
+
+void RegisterNeutralTypeLibrary()
+{
+    const wchar_t* pszPlatform = sizeof(void*) == 8 ? L"win64" : L"win32";
+    if (const auto strPath = (TypeLibraryKey(L"409") / pszPlatform).GetString())
+        (TypeLibraryKey(L"0") / pszPlatform).SetString(nullptr, *strPath);
 }
 
 } // namespace
@@ -38,6 +54,7 @@ STDAPI DllRegisterServer()
     return ComCall([] {
         for (const SStandIn& standIn : g_StandIns)
             RegisterStandIn(standIn.clsid, standIn.pszName, EIfRegistered::Replace);
+        RegisterNeutralTypeLibrary();
     });
 }
 
@@ -46,5 +63,6 @@ STDAPI DllUnregisterServer()
     return ComCall([] {
         for (const SStandIn& standIn : g_StandIns)
             UnregisterStandIn(standIn.clsid);
+        TypeLibraryKey(L"0").Delete();
     });
 }
