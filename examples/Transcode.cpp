@@ -22,6 +22,10 @@ const IID kIid = __uuidof(Interface);
 template <class Interface>
 using CPtr = _com_ptr_t<_com_IIID<Interface, &kIid<Interface>>>;
 
+_COM_SMARTPTR_TYPEDEF(IXMLDOMDocument, IID_IXMLDOMDocument);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMNodeList, IID_IXMLDOMNodeList);
+_COM_SMARTPTR_TYPEDEF(IXMLDOMNode, IID_IXMLDOMNode);
+
 void Say(const std::wstring& strLine)
 {
     fputws((strLine + L'\n').c_str(), stderr);
@@ -117,12 +121,12 @@ void ShowFailure(const _com_error& error)
     _snwprintf(szCode, std::size(szCode), L"0x%08lX", error.Error());
     Say(std::wstring(L"Failed (") + szCode + L")");
 
-    CPtr<IXMLDOMDocument> pRecord;
-    CPtr<IXMLDOMNodeList> pFields;
+    IXMLDOMDocumentPtr pRecord;
+    IXMLDOMNodeListPtr pFields;
     VARIANT_BOOL bLoaded = VARIANT_FALSE;
     if (FAILED(pRecord.CreateInstance(L"MSXML2.DOMDocument.3.0")) || pRecord->loadXML(error.Description(), &bLoaded) != S_OK || FAILED(pRecord->selectNodes(_bstr_t(L"/error/errorentry[errorcode != '1005']/*"), &pFields)))
         return;
-    for (CPtr<IXMLDOMNode> pField; pFields->nextNode(&pField) == S_OK;) {
+    for (IXMLDOMNodePtr pField; pFields->nextNode(&pField) == S_OK;) {
         BSTR strName = nullptr;
         BSTR strText = nullptr;
         pField->get_nodeName(&strName);
