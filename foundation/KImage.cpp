@@ -47,7 +47,7 @@ CKImage& CKImage::Copy(const CKImage& other)
         return *this;
 
     Destroy();
-    if (other.GetBPP() >= 24) {
+    if (other.GetBPP() > 8) {
         Create(other.GetSize(), other.GetBPP(), other.HasAlpha());
         for (int y = 0; y < GetHeight(); ++y)
             std::memcpy(GetRow(y), other.GetRow(y), std::abs(other.GetPitch()));

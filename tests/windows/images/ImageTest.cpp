@@ -139,7 +139,7 @@ TEST(Image, ResizingToTheOwnSizeCopiesDepthAndPixels)
 TEST(Image, ResizedImagesKeepTheirColoursAndStayOpaque)
 {
     for (const int nBPP : kDepths) {
-        for (const CSize size : {CSize{6, 4}, {12, 2}, {2, 8}, {24, 16}, {24, 2}}) {
+        for (const CSize size : {CSize{6, 4}, {12, 2}, {6, 8}, {24, 16}, {24, 2}}) {
             SCOPED_TRACE(testing::Message() << nBPP << " bits to " << size.cx << "x" << size.cy);
             const auto quarters = [](CSize whole) {
                 return [=](int x, int y) { return Checkered(2 * x / whole.cx, 2 * y / whole.cy); };
