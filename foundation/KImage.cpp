@@ -4,7 +4,6 @@
 #include "foundation/KFileUtilities.h"
 #include "foundation/KFrame.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -50,7 +49,7 @@ CKImage& CKImage::Copy(const CKImage& other)
     if (other.GetBPP() > 8) {
         Create(other.GetSize(), other.GetBPP(), other.HasAlpha());
         for (int y = 0; y < GetHeight(); ++y)
-            std::memcpy(GetRow(y), other.GetRow(y), std::abs(other.GetPitch()));
+            std::memcpy(GetRow(y), other.GetRow(y), static_cast<size_t>(GetWidth()) * GetBPP() / 8);
     } else if (!other.IsNull()) {
         const CComPtr<IStream> pStream = CKBufHGlobal().DetachStream();
         if (SUCCEEDED(other.Save(pStream, kImageFormatPNG)))

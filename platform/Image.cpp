@@ -31,9 +31,22 @@ private:
     HGDIOBJ m_hPrevious;
 };
 
+// A BITMAPINFO with room for the largest colour table.
 struct SBitmapInfo {
-    BITMAPINFOHEADER header;
-    RGBQUAD colors[256];
+    SBitmapInfo(int nWidth, int nHeight, int nBPP)
+    {
+        header.biSize = sizeof(header);
+        header.biWidth = nWidth;
+        header.biHeight = nHeight;
+        header.biPlanes = 1;
+        header.biBitCount = static_cast<WORD>(nBPP);
+        header.biCompression = BI_RGB;
+    }
+
+    const BITMAPINFO* Get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
+
+    BITMAPINFOHEADER header{};
+    RGBQUAD colors[256]{};
 };
 
 BYTE WidenFiveBits(unsigned nValue)
@@ -53,16 +66,9 @@ bool CImage::Create(int nWidth, int nHeight, int nBPP, bool bAlpha)
     if (nWidth <= 0 || nRows == 0 || nBPP <= 0 || nBPP > 32 || nPitch > INT_MAX / nRows)
         return false;
 
-    SBitmapInfo info{};
-    info.header.biSize = sizeof(info.header);
-    info.header.biWidth = nWidth;
-    info.header.biHeight = nHeight;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = static_cast<WORD>(nBPP);
-    info.header.biCompression = BI_RGB;
     void* pBits = nullptr;
     m_hBitmap.reset(
-        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pBits, nullptr, 0));
+        CreateDIBSection(nullptr, SBitmapInfo(nWidth, nHeight, nBPP).Get(), DIB_RGB_COLORS, &pBits, nullptr, 0));
     if (!m_hBitmap)
         return false;
 
@@ -80,18 +86,38 @@ bool CImage::Create(int nWidth, int nHeight, int nBPP, bool bAlpha)
 void CImage::Destroy() noexcept
 {
     m_hBitmap.reset();
+    m_pDecoded.reset();
     m_Layout = {};
     m_Colors.clear();
 }
 
 bool CImage::StretchBlt(CImage& destination) const
 {
-    const CBitmapContext from(m_hBitmap.get());
-    const CBitmapContext to(destination.m_hBitmap.get());
+    if (IsNull() || !destination.MakeDrawable())
+        return false;
+
+    // GDI works out the pitch from the width, so the padding is described as pixels.
+    const bool bBottomUp = GetPitch() < 0;
+    const auto nPaddedWidth = static_cast<int>(std::abs(int64_t{GetPitch()}) * 8 / GetBPP());
+    SBitmapInfo info(nPaddedWidth, bBottomUp ? GetHeight() : -GetHeight(), GetBPP());
+    std::ranges::copy(m_Colors, info.colors);
+
     // A new context combines the pixels that it drops with AND, which suits only black on white.
-    return from && to && SetStretchBltMode(to.Get(), COLORONCOLOR) &&
-           ::StretchBlt(to.Get(), 0, 0, destination.GetWidth(), destination.GetHeight(), from.Get(), 0, 0, GetWidth(),
-                        GetHeight(), SRCCOPY);
+    const CBitmapContext context(destination.m_hBitmap.get());
+    return context && SetStretchBltMode(context.Get(), COLORONCOLOR) &&
+           StretchDIBits(context.Get(), 0, 0, destination.GetWidth(), destination.GetHeight(), 0, 0, GetWidth(),
+                         GetHeight(), GetRow(bBottomUp ? GetHeight() - 1 : 0), info.Get(), DIB_RGB_COLORS, SRCCOPY);
+}
+
+bool CImage::MakeDrawable()
+{
+    if (m_hBitmap)
+        return true;
+    const std::vector<RGBQUAD> colors = m_Colors;
+    if (!Create(GetWidth(), GetHeight(), GetBPP(), HasAlpha()))
+        return false;
+    SetColorTable(colors);
+    return true;
 }
 
 void CImage::ReadRow(int y, std::span<RGBQUAD> pixels) const
@@ -128,5 +154,6 @@ void CImage::SetColorTable(std::span<const RGBQUAD> colors)
     const size_t nCount = std::min(colors.size(), m_Colors.size());
     for (size_t i = 0; i < nCount; ++i)
         m_Colors[i] = {colors[i].rgbBlue, colors[i].rgbGreen, colors[i].rgbRed, 0};
-    SetDIBColorTable(CBitmapContext(m_hBitmap.get()).Get(), 0, static_cast<UINT>(nCount), m_Colors.data());
+    if (m_hBitmap)
+        SetDIBColorTable(CBitmapContext(m_hBitmap.get()).Get(), 0, static_cast<UINT>(nCount), m_Colors.data());
 }

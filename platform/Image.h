@@ -1,4 +1,4 @@
-// A picture in memory: a DIB section that GDI draws on and GDI+ loads and saves.
+// A picture in memory: GDI draws on it, and GDI+ loads and saves it.
 #pragma once
 
 #include "platform/Handle.h"
@@ -32,7 +32,7 @@ public:
     void Destroy() noexcept;
 
     // The file's own depth where GDI has it, otherwise 32 bits; 32 with alpha if it is transparent.
-    // A stream is read from its beginning. A failure leaves the image empty.
+    // A stream is read from its beginning, and stays open as long as the pixels last. A failure leaves the image empty.
     HRESULT Load(const std::wstring& strPath) noexcept;
     HRESULT Load(IStream* pStream) noexcept;
 
@@ -43,7 +43,7 @@ public:
     // Draws the whole image onto the whole of the destination.
     bool StretchBlt(CImage& destination) const;
 
-    bool IsNull() const { return !m_hBitmap; }
+    bool IsNull() const { return !m_Layout.pTopRow; }
     bool HasAlpha() const { return m_Layout.bAlpha; }
     int GetWidth() const { return m_Layout.nWidth; }
     int GetHeight() const { return m_Layout.nHeight; }
@@ -77,7 +77,16 @@ private:
         BYTE* pTopRow = nullptr;
     };
 
+    class CDecoded;
+
+    void Decode(IStream* pStream);
+    // Exchanges loaded pixels for a blank DIB section of the same kind.
+    bool MakeDrawable();
+
+    // One of these two holds the pixels: a DIB section once created, and GDI+'s own bitmap once loaded.
+    // To copy a large photograph out of that would take a third as long again as to decode it.
     COwned<HBITMAP, DeleteObject> m_hBitmap;
+    std::shared_ptr<CDecoded> m_pDecoded;
     SLayout m_Layout;
     std::vector<RGBQUAD> m_Colors;
 };

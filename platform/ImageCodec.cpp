@@ -10,7 +10,6 @@
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -73,15 +72,9 @@ CComPtr<IStream> OpenFileStream(const std::wstring& strPath, DWORD nMode)
     return pStream;
 }
 
-void Allocate(CImage& image, CSize size, int nBPP, bool bAlpha = false)
+Gdiplus::PixelFormat ToPixelFormat(int nBPP, bool bAlpha)
 {
-    if (!image.Create(size.cx, size.cy, nBPP, bAlpha))
-        ThrowComError(E_OUTOFMEMORY);
-}
-
-Gdiplus::PixelFormat GetPixelFormat(const CImage& image)
-{
-    switch (image.GetBPP()) {
+    switch (nBPP) {
     case 1:
         return PixelFormat1bppIndexed;
     case 4:
@@ -93,7 +86,7 @@ Gdiplus::PixelFormat GetPixelFormat(const CImage& image)
     case 24:
         return PixelFormat24bppRGB;
     default:
-        return image.HasAlpha() ? PixelFormat32bppARGB : PixelFormat32bppRGB;
+        return bAlpha ? PixelFormat32bppARGB : PixelFormat32bppRGB;
     }
 }
 
@@ -105,19 +98,6 @@ struct SPalette {
 
     Gdiplus::ColorPalette* Get() { return reinterpret_cast<Gdiplus::ColorPalette*>(this); }
 };
-
-// Converts to the image's depth. GDI+ could write into the image itself, but Wine's then drops a row's last pixels if
-// they do not fill a byte.
-void ReadPixels(Gdiplus::Bitmap& bitmap, CImage& image)
-{
-    const Gdiplus::Rect area(0, 0, image.GetWidth(), image.GetHeight());
-    Gdiplus::BitmapData data{};
-    CheckDecoded(bitmap.LockBits(&area, Gdiplus::ImageLockModeRead, GetPixelFormat(image), &data));
-    const size_t nRowBytes = (size_t{data.Width} * image.GetBPP() + 7) / 8;
-    for (int y = 0; y < image.GetHeight(); ++y)
-        std::memcpy(image.GetRow(y), static_cast<const BYTE*>(data.Scan0) + ptrdiff_t{y} * data.Stride, nRowBytes);
-    CheckDecoded(bitmap.UnlockBits(&data));
-}
 
 bool HasTransparentPixel(const CImage& image, const SPalette& palette)
 {
@@ -133,35 +113,10 @@ bool HasTransparentPixel(const CImage& image, const SPalette& palette)
     return false;
 }
 
-void Decode(IStream* pStream, CImage& image)
-{
-    CheckImageHeader(pStream);
-    Gdiplus::Bitmap bitmap(pStream);
-    CheckDecoded(bitmap.GetLastStatus());
-    CheckImageSize(bitmap.GetWidth(), bitmap.GetHeight());
-
-    const CSize size{static_cast<int>(bitmap.GetWidth()), static_cast<int>(bitmap.GetHeight())};
-    const Gdiplus::PixelFormat nFormat = bitmap.GetPixelFormat();
-    const bool bAlpha = Gdiplus::IsAlphaPixelFormat(nFormat);
-    const bool bOwnDepth = (nFormat & PixelFormatGDI) && !bAlpha;
-    Allocate(image, size, bOwnDepth ? static_cast<int>(Gdiplus::GetPixelFormatSize(nFormat)) : 32, bAlpha);
-    ReadPixels(bitmap, image);
-    if (image.GetColorTable().empty())
-        return;
-
-    SPalette palette;
-    CheckDecoded(bitmap.GetPalette(palette.Get(), std::min<INT>(bitmap.GetPaletteSize(), sizeof(palette))));
-    image.SetColorTable(palette.colors);
-    // A colour table of GDI's cannot hold transparency.
-    if (HasTransparentPixel(image, palette)) {
-        Allocate(image, size, 32, true);
-        ReadPixels(bitmap, image);
-    }
-}
-
 void LayOverWhite(const CImage& source, CImage& result, int nBPP)
 {
-    Allocate(result, source.GetSize(), nBPP);
+    if (!result.Create(source.GetWidth(), source.GetHeight(), nBPP))
+        ThrowComError(E_OUTOFMEMORY);
     std::vector<RGBQUAD> row(source.GetWidth());
     for (int y = 0; y < source.GetHeight(); ++y) {
         source.ReadRow(y, row);
@@ -193,7 +148,7 @@ CLSID FindEncoder(REFGUID format)
 // Hands the pixels to the encoder as they are.
 void WritePixels(const CImage& image, IStream* pStream, REFGUID format)
 {
-    Gdiplus::Bitmap bitmap(image.GetWidth(), image.GetHeight(), image.GetPitch(), GetPixelFormat(image),
+    Gdiplus::Bitmap bitmap(image.GetWidth(), image.GetHeight(), image.GetPitch(), ToPixelFormat(image.GetBPP(), image.HasAlpha()),
                            const_cast<BYTE*>(image.GetRow(0)));
     CheckEncoded(bitmap.GetLastStatus());
 
@@ -225,6 +180,56 @@ void Encode(const CImage& image, IStream* pStream, REFGUID format)
 
 } // namespace
 
+// A bitmap of GDI+'s, whose pixels stay locked in memory.
+class CImage::CDecoded {
+public:
+    explicit CDecoded(IStream* pStream) : m_Bitmap(pStream)
+    {
+        CheckDecoded(m_Bitmap.GetLastStatus());
+        CheckImageSize(m_Bitmap.GetWidth(), m_Bitmap.GetHeight());
+    }
+    CDecoded(const CDecoded&) = delete;
+    CDecoded& operator=(const CDecoded&) = delete;
+    ~CDecoded() { Unlock(); }
+
+    SLayout LockAtOwnDepth()
+    {
+        const Gdiplus::PixelFormat nFormat = m_Bitmap.GetPixelFormat();
+        const bool bAlpha = Gdiplus::IsAlphaPixelFormat(nFormat);
+        const bool bOwnDepth = (nFormat & PixelFormatGDI) && !bAlpha;
+        return Lock(bOwnDepth ? static_cast<int>(Gdiplus::GetPixelFormatSize(nFormat)) : 32, bAlpha);
+    }
+
+    SLayout Lock(int nBPP, bool bAlpha)
+    {
+        Unlock();
+        const Gdiplus::Rect area(0, 0, static_cast<INT>(m_Bitmap.GetWidth()), static_cast<INT>(m_Bitmap.GetHeight()));
+        CheckDecoded(m_Bitmap.LockBits(&area, Gdiplus::ImageLockModeRead, ToPixelFormat(nBPP, bAlpha), &m_Data));
+        m_bLocked = true;
+        return {area.Width, area.Height, nBPP, m_Data.Stride, bAlpha, static_cast<BYTE*>(m_Data.Scan0)};
+    }
+
+    // Empty unless the bitmap is indexed.
+    SPalette ReadPalette()
+    {
+        SPalette palette;
+        if (Gdiplus::IsIndexedPixelFormat(m_Bitmap.GetPixelFormat()))
+            CheckDecoded(m_Bitmap.GetPalette(palette.Get(), std::min<INT>(m_Bitmap.GetPaletteSize(), sizeof(palette))));
+        return palette;
+    }
+
+private:
+    void Unlock()
+    {
+        if (std::exchange(m_bLocked, false))
+            m_Bitmap.UnlockBits(&m_Data);
+    }
+
+    Gdiplus::Bitmap m_Bitmap;
+    Gdiplus::BitmapData m_Data{};
+    bool m_bLocked = false;
+};
+
 CImage::CImage()
 {
     CGdiPlus::Instance().AddUser();
@@ -232,7 +237,27 @@ CImage::CImage()
 
 CImage::~CImage()
 {
+    Destroy();
     CGdiPlus::Instance().RemoveUser();
+}
+
+void CImage::Decode(IStream* pStream)
+{
+    CheckImageHeader(pStream);
+    CGdiPlus::Instance().Start();
+    m_pDecoded = std::make_shared<CDecoded>(pStream);
+    const SPalette palette = m_pDecoded->ReadPalette();
+    m_Layout = m_pDecoded->LockAtOwnDepth();
+    if (GetBPP() > 8)
+        return;
+
+    // A colour table of GDI's cannot hold transparency.
+    if (HasTransparentPixel(*this, palette)) {
+        m_Layout = m_pDecoded->Lock(32, true);
+    } else {
+        m_Colors.resize(1U << GetBPP());
+        SetColorTable(palette.colors);
+    }
 }
 
 HRESULT CImage::Load(const std::wstring& strPath) noexcept
@@ -243,10 +268,8 @@ HRESULT CImage::Load(const std::wstring& strPath) noexcept
 
 HRESULT CImage::Load(IStream* pStream) noexcept
 {
-    const HRESULT hr = ComCall([&] {
-        CGdiPlus::Instance().Start();
-        Decode(&Deref(pStream), *this);
-    });
+    Destroy();
+    const HRESULT hr = ComCall([&] { Decode(&Deref(pStream)); });
     if (FAILED(hr))
         Destroy();
     return hr;

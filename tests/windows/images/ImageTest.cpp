@@ -159,6 +159,24 @@ TEST(Image, ResizedImagesKeepTheirColoursAndStayOpaque)
     }
 }
 
+TEST(Image, LoadedImagesStretchOntoEachOtherWithTheirAlpha)
+{
+    const auto painter = [](int nScale) {
+        return [=](int x, int y) { return 0x10203040U * (1 + x / nScale) + y / nScale; };
+    };
+    CKImage painted;
+    CKImage source;
+    CKImage destination;
+    Paint(painted, {3, 2}, 32, painter(1), true);
+    SaveAndLoad(painted, kImageFormatPNG, source);
+    painted.Create(6, 4, 32, true);
+    SaveAndLoad(painted, kImageFormatPNG, destination);
+
+    source.Stretch(destination);
+    Paint(painted, {6, 4}, 32, painter(2), true);
+    EXPECT_EQ(GetPixels(destination), GetPixels(painted));
+}
+
 TEST(Image, ShrinkingAveragesFineDetail)
 {
     for (const int nBPP : kDepths) {
