@@ -10,8 +10,8 @@
 namespace {
 
 constexpr const wchar_t* kLibraryVersion = L"0.8.471";
-constexpr const wchar_t* kApplicationLogKey
-    = LR"(HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\EventLog\Application)";
+constexpr const wchar_t* kApplicationLogKey =
+    LR"(HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\EventLog\Application)";
 constexpr DWORD kTypesSupported = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
 
 WORD EventTypeOf(int nLevel)
@@ -24,8 +24,8 @@ WORD EventTypeOf(int nLevel)
 void InstallMessageFile(const wchar_t* pszSourceName)
 {
     const std::wstring strKey = CKFileUtilities::ConcatPathname(kApplicationLogKey, pszSourceName);
-    const std::wstring strFile
-        = CKFileUtilities::ConcatPathname(CKFileUtilities::GetTempDirectory(), L"KEventMessages.dll");
+    const std::wstring strFile =
+        CKFileUtilities::ConcatPathname(CKFileUtilities::GetTempDirectory(), L"KEventMessages.dll");
     CKRegistry::SetValue(strKey, L"EventMessageFile", strFile);
     CKRegistry::SetValue(strKey, L"TypesSupported", kTypesSupported);
     if (CKFileUtilities::FileExists(strFile))
@@ -66,7 +66,8 @@ void CKEventLog::Log(int nLevel, const std::wstring& strText, bool bForce)
         const std::wstring strMessage = Format(L"%s %s (KLib %s)\n\n%s", m_Config.pszSourceName, m_Config.pszVersion,
                                                kLibraryVersion, strText.c_str());
         const wchar_t* pszMessage = strMessage.c_str();
-        if (!ReportEventW(m_hSource.get(), EventTypeOf(nLevel), 0, kEventMessageId, nullptr, 1, 0, &pszMessage, nullptr))
+        if (!ReportEventW(m_hSource.get(), EventTypeOf(nLevel), 0, kEventMessageId, nullptr, 1, 0, &pszMessage,
+                          nullptr))
             OutputDebugStringW(Format(L"ReportEvent failed, error: %d", GetLastError()).c_str());
     });
 }

@@ -21,8 +21,8 @@ std::wstring FormatLine(int nLevel, const std::wstring& strText)
 
 void MoveAside(const std::wstring& strFile)
 {
-    const std::wstring strOldName
-        = CKFileUtilities::GetFilenameWithoutExtension(strFile) + L"_old" + CKFileUtilities::GetFileExtension(strFile);
+    const std::wstring strOldName =
+        CKFileUtilities::GetFilenameWithoutExtension(strFile) + L"_old" + CKFileUtilities::GetFileExtension(strFile);
     const std::wstring strDirectory = CKFileUtilities::GetPathFromFilename(strFile);
     CKFileUtilities::MoveFileW(strFile, CKFileUtilities::ConcatPathname(strDirectory, strOldName), false);
 }

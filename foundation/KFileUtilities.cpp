@@ -5,6 +5,7 @@
 #include "foundation/KGUID.h"
 #include "foundation/KString.h"
 #include "platform/Handle.h"
+#include "platform/SystemText.h"
 #include "platform/WideString.h"
 
 #include <algorithm>
@@ -79,8 +80,8 @@ DWORD MoveBetweenVolumes(const CKFrame& frame, const std::wstring& strFrom, cons
 {
     GUID unique;
     frame.Check(CoCreateGuid(&unique));
-    const std::wstring strCopy
-        = CKFileUtilities::GetPathFromFilename(strTo) + CKGUID::GUIDToString(unique, true) + L".tmp";
+    const std::wstring strCopy =
+        CKFileUtilities::GetPathFromFilename(strTo) + CKGUID::GUIDToString(unique, true) + L".tmp";
 
     DWORD nError = ErrorOf(CopyFileW(strFrom.c_str(), strCopy.c_str(), TRUE));
     if (nError == ERROR_SUCCESS)
@@ -95,7 +96,8 @@ DWORD MoveBetweenVolumes(const CKFrame& frame, const std::wstring& strFrom, cons
 std::wstring CKFileUtilities::GetTempDirectory()
 {
     return kSource.Guard(L"GetTempDirectory", [](const CKFrame& frame) {
-        std::wstring strPath = QuerySystemText([](wchar_t* pszOut, DWORD nRoom) { return GetTempPathW(nRoom, pszOut); });
+        std::wstring strPath =
+            QuerySystemText([](wchar_t* pszOut, DWORD nRoom) { return GetTempPathW(nRoom, pszOut); });
         frame.CheckWin32(!strPath.empty());
         strPath = ExpandPath(strPath);
         EnsurePathSeparatorAtEnd(strPath);
@@ -132,9 +134,9 @@ bool CKFileUtilities::IsDirectory(const std::wstring& strPath)
 uint64_t CKFileUtilities::GetFileSize(const std::wstring& strPath)
 {
     return kSource.Guard(L"GetFileSize", [&]() -> uint64_t {
-        const CHandle hFile = AdoptHandle(CreateFileW(GetUnicodePath(strPath).c_str(), FILE_READ_ATTRIBUTES,
-                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                                      nullptr));
+        const CHandle hFile =
+            AdoptHandle(CreateFileW(GetUnicodePath(strPath).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
         LARGE_INTEGER size;
         return hFile && GetFileSizeEx(hFile.get(), &size) ? size.QuadPart : 0;
     });

@@ -1,5 +1,6 @@
 // CKFileUtilities: paths as text, and their short and long forms.
 #include "foundation/KFileUtilitiesSource.h"
+#include "platform/SystemText.h"
 
 #include <algorithm>
 #include <string_view>

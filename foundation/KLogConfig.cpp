@@ -1,8 +1,10 @@
 #include "foundation/KLogConfig.h"
 
-#include "foundation/KFileUtilitiesSource.h"
+#include "foundation/KFileUtilities.h"
+#include "foundation/KFrame.h"
 #include "foundation/KLogBase.h"
 #include "foundation/KRegistry.h"
+#include "platform/SystemText.h"
 
 namespace {
 

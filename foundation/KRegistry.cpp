@@ -31,9 +31,9 @@ HKEY FindRoot(const std::wstring& strName)
 LSTATUS OpenBelow(HKEY hParent, const std::wstring& strName, REGSAM nRights, bool bCreate, CRegKey& hKey)
 {
     HKEY hOpened = nullptr;
-    const LSTATUS nError = bCreate
-        ? RegCreateKeyExW(hParent, strName.c_str(), 0, nullptr, 0, nRights, nullptr, &hOpened, nullptr)
-        : RegOpenKeyExW(hParent, strName.c_str(), 0, nRights, &hOpened);
+    const LSTATUS nError =
+        bCreate ? RegCreateKeyExW(hParent, strName.c_str(), 0, nullptr, 0, nRights, nullptr, &hOpened, nullptr)
+                : RegOpenKeyExW(hParent, strName.c_str(), 0, nRights, &hOpened);
     hKey.reset(nError == ERROR_SUCCESS ? hOpened : nullptr);
     return nError;
 }
@@ -48,7 +48,8 @@ LSTATUS ReadString(HKEY hKey, const std::wstring& strName, std::wstring& strValu
     while (nError == ERROR_MORE_DATA) {
         text.assign(nBytes / sizeof(wchar_t) + 2, L'\0');
         nBytes = static_cast<DWORD>((text.size() - 1) * sizeof(wchar_t));
-        nError = RegQueryValueExW(hKey, strName.c_str(), nullptr, &nType, reinterpret_cast<BYTE*>(text.data()), &nBytes);
+        nError =
+            RegQueryValueExW(hKey, strName.c_str(), nullptr, &nType, reinterpret_cast<BYTE*>(text.data()), &nBytes);
     }
     if (nError != ERROR_SUCCESS)
         return nError;
@@ -62,8 +63,8 @@ LSTATUS ReadDWORD(HKEY hKey, const std::wstring& strName, DWORD& nValue)
 {
     DWORD nType = REG_NONE;
     DWORD nBytes = sizeof nValue;
-    const LSTATUS nError
-        = RegQueryValueExW(hKey, strName.c_str(), nullptr, &nType, reinterpret_cast<BYTE*>(&nValue), &nBytes);
+    const LSTATUS nError =
+        RegQueryValueExW(hKey, strName.c_str(), nullptr, &nType, reinterpret_cast<BYTE*>(&nValue), &nBytes);
     return nError == ERROR_SUCCESS && nType != REG_DWORD ? ERROR_INVALID_DATA : nError;
 }
 

@@ -1,8 +1,8 @@
+#include "tests/windows/support/ErrorRecord.h"
 #include "foundation/KFrame.h"
 #include "foundation/KVariant.h"
 #include "platform/ComPtr.h"
 #include "tests/windows/support/Com.h"
-#include "tests/windows/support/ErrorRecord.h"
 #include "tests/windows/support/LogCapture.h"
 
 #include <gmock/gmock.h>
@@ -88,7 +88,8 @@ TEST(ErrorRecord, SurvivesComBoundaries)
     const CComApartment apartment;
     const CKException original = Caught(ConvertDouble).With(L"File", L" <a & \"b\"> &amp; \u00E9\r\n");
 
-    const CKException rebuilt = Caught([&] { CallThroughCom([&] { CallThroughCom([&] { throw CKException(original); }); }); });
+    const CKException rebuilt =
+        Caught([&] { CallThroughCom([&] { CallThroughCom([&] { throw CKException(original); }); }); });
 
     const SErrorRecord record = RecordOf(rebuilt);
     ASSERT_THAT(record.Functions(), ElementsAre(L"CKVariant::ToInt", L"CKVariant::ToInt", L"CSample::Method",
@@ -115,7 +116,8 @@ TEST(ErrorRecord, DescribesWhatTheFlagsAskFor)
     EXPECT_EQ(exception.ToString(0), L"Second.\n" + strParameters);
     EXPECT_EQ(exception.ToString(EKDescribe_AllEntries | EKDescribe_ErrorCodes),
               L"Second.\n\terrorcode:\t2008\n" + strParameters + L"50%% done\n\terrorcode:\t-2147024894\n");
-    EXPECT_EQ(exception.GetStackTrace(), L"Stack trace:\n\tUnknown file(Unknown line) : Unknown function\n\tf(1) : g\n");
+    EXPECT_EQ(exception.GetStackTrace(),
+              L"Stack trace:\n\tUnknown file(Unknown line) : Unknown function\n\tf(1) : g\n");
 }
 
 TEST(ErrorRecord, WithoutARealEntryTakesNoParameterAndHasNoResult)
@@ -150,7 +152,9 @@ TEST(CatchRule, ConvertsWhateverIsThrown)
         {[] { throw L"why"; }, {1004}, L"wchar_t* exception caught: why"},
         {[] { Out<int>(nullptr); }, {1001}, L"Unhandled exception caught (Possibly caused by access violation)"},
         {[] { ThrowComError(kFileNotFound); }, {kFileNotFound, 1005}, CKException::FormatErrorMessage(kFileNotFound)},
-        {[] { ThrowComError(static_cast<HRESULT>(0x8FFF1234)); }, {static_cast<int>(0x8FFF1234), 1005}, L"Unknown error 0x8FFF1234"},
+        {[] { ThrowComError(static_cast<HRESULT>(0x8FFF1234)); },
+         {static_cast<int>(0x8FFF1234), 1005},
+         L"Unknown error 0x8FFF1234"},
         {[] { ThrowComError(E_KLIB_EXCEPTION); }, {1005}, L""},
     };
     for (const auto& row : cases) {

@@ -1,8 +1,8 @@
+#include "tests/windows/support/Files.h"
 #include "foundation/KFile.h"
 #include "foundation/KFileUtilities.h"
 #include "platform/Handle.h"
 #include "tests/windows/support/ErrorRecord.h"
-#include "tests/windows/support/Files.h"
 #include "tests/windows/support/ImportHook.h"
 
 #include <gmock/gmock.h>
@@ -39,7 +39,7 @@ TEST(Paths, SplitAtEitherSeparator)
 TEST(Paths, JoinWithOneSeparator)
 {
     const std::array<const wchar_t*, 3> cases[] = {
-        {L"C:/a", L"b", LR"(C:/a\b)"},     {L"C:/a/", L"b", L"C:/a/b"}, {LR"(a\)", L"/b", LR"(a\b)"},
+        {L"C:/a", L"b", LR"(C:/a\b)"}, {L"C:/a/", L"b", L"C:/a/b"}, {LR"(a\)", L"/b", LR"(a\b)"},
         {L"a", LR"(\\b)", LR"(a\\b)"}, {L"a", L"", L"a"},           {L"", L"", L""},
     };
     for (const auto& [pszFirst, pszSecond, pszJoined] : cases)
@@ -105,7 +105,8 @@ TEST_F(Files, AreFoundMeasuredAndDeleted)
     EXPECT_TRUE(PathExists(Util::GetTempDirectory() + Util::GetFilenameFromPath(m_Dir.GetPath())));
 
     Util::SetFileReadonly(strFile, true);
-    EXPECT_THAT(RecordRaisedBy([&] { Util::DeleteFileW(strFile, false); }).Codes(), ElementsAre(E_ACCESSDENIED, 2012, 1005));
+    EXPECT_THAT(RecordRaisedBy([&] { Util::DeleteFileW(strFile, false); }).Codes(),
+                ElementsAre(E_ACCESSDENIED, 2012, 1005));
     Util::DeleteFileW(strFile, true);
 
     const SErrorRecord record = RecordRaisedBy([&] { Util::CheckFileExists(strFile); });
@@ -156,9 +157,11 @@ TEST_F(Files, TextStartsWithItsMarkAndIsAppendedInTheSameEncoding)
 {
     const std::pair<EKEncoding, std::string> cases[] = {
         {EKEncoding_ANSI, "ab\xE9\xE9"},
-        {EKEncoding_UTF16LE, "\xFF\xFE" "a\0b\0\xE9\0\xE9\0"s},
+        {EKEncoding_UTF16LE, "\xFF\xFE"
+                             "a\0b\0\xE9\0\xE9\0"s},
         {EKEncoding_UTF16BE, "\xFE\xFF\0a\0b\0\xE9\0\xE9"s},
-        {EKEncoding_UTF8, "\xEF\xBB\xBF" "ab\xC3\xA9\xC3\xA9"},
+        {EKEncoding_UTF8, "\xEF\xBB\xBF"
+                          "ab\xC3\xA9\xC3\xA9"},
     };
     const std::wstring strFile = m_Dir / L"new\\text";
     for (const auto& [nEncoding, strBytes] : cases) {
@@ -212,7 +215,8 @@ protected:
 
     void ExpectFailureToChangeNothing(const std::wstring& strSource, bool bFailIfExists, HRESULT hrExpected)
     {
-        const SErrorRecord record = RecordRaisedBy([&] { Util::MoveFileW(strSource, m_strDestination, bFailIfExists); });
+        const SErrorRecord record =
+            RecordRaisedBy([&] { Util::MoveFileW(strSource, m_strDestination, bFailIfExists); });
         EXPECT_THAT(record.Codes(), ElementsAre(hrExpected, 2008, 1005));
         EXPECT_EQ(record.Parameter(L"SrcFile"), strSource);
         EXPECT_EQ(record.Parameter(L"DstFile"), m_strDestination);
@@ -241,7 +245,8 @@ TEST_F(Move, ReplacesAReadOnlyFileOrLeavesItAsItWas)
     ExpectFailureToChangeNothing(m_From / L"missing", false, kNotFound);
     ExpectFailureToChangeNothing(m_strSource, true, kAlreadyExists);
     {
-        const CHandle hInUse(CreateFileW(m_strSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        const CHandle hInUse(
+            CreateFileW(m_strSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ExpectFailureToChangeNothing(m_strSource, false, HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
     }
     ExpectReplacementBy(m_strSource);

@@ -39,8 +39,8 @@ std::string Contents(CKBuf& buffer)
 TEST(CreateObject, GivesOneReferenceOrARecordThatNamesTheClass)
 {
     const CComApartment apartment;
-    const SErrorRecord record
-        = RecordRaisedBy([] { CKCOMUtils::CreateObject(kSampleClass, L"Lib::Sample", CLSCTX_INPROC_SERVER); });
+    const SErrorRecord record =
+        RecordRaisedBy([] { CKCOMUtils::CreateObject(kSampleClass, L"Lib::Sample", CLSCTX_INPROC_SERVER); });
     EXPECT_THAT(record.Codes(), ElementsAre(REGDB_E_CLASSNOTREG, 1005, 1005));
     EXPECT_EQ(record.Parameter(L"ClassID"), L"0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9");
     EXPECT_EQ(record.Parameter(L"ProgID"), L"Lib::Sample");
@@ -83,7 +83,7 @@ TEST(Variant, TellsMissingArgumentsAndObjects)
 TEST(Version, ComparesPartByPartAsNumbers)
 {
     const std::tuple<const wchar_t*, const wchar_t*, int> cases[] = {
-        {L"1.2", L"1.2.0", 0}, {L"1.10", L"1.9", 1},    {L"2", L"2.0.1", -1},
+        {L"1.2", L"1.2.0", 0}, {L"1.10", L"1.9", 1},  {L"2", L"2.0.1", -1},
         {L"HEAD", L"1.0", -1}, {L"1..2b", L"1.2", 0}, {L"", L"0", 0},
     };
     for (const auto& [pszOne, pszOther, nOrder] : cases) {

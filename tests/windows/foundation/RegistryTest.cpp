@@ -34,7 +34,8 @@ TEST_F(Registry, ReadsBackWhatWasWritten)
 
     CRegKey hKey;
     CKRegistry::RegOpenRegKey(hKey, m_strKey, true, true, false, false);
-    ASSERT_EQ(RegSetValueExW(hKey.get(), L"Path", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"), 12), 0);
+    ASSERT_EQ(RegSetValueExW(hKey.get(), L"Path", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"), 12),
+              0);
     EXPECT_EQ(CKRegistry::GetStringValue(m_strKey, L"Path", nullptr, false), L"%TEMP%");
 }
 

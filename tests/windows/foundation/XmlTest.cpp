@@ -57,7 +57,8 @@ TEST(Xml, ADocumentCollectsWhatPrecedesItsElementAndCopiesAreDeep)
     {
         CKXmlNode document(L"", L"", EKXmlNodeType_Document);
         CKXmlParseInfo info;
-        EXPECT_STREQ(document.AppendChild(L"")->Load(L"<?xml v='1' ?><!--c--><a k='v'>t<b>u</b></a>rest", info), L"rest");
+        EXPECT_STREQ(document.AppendChild(L"")->Load(L"<?xml v='1' ?><!--c--><a k='v'>t<b>u</b></a>rest", info),
+                     L"rest");
         copy.CopyBranch(document);
     }
     EXPECT_EQ(copy.GetXML(), L"\r\n\r\n<a k=\"v\" >\r\n\t<b>u</b>\r\n\tt\r\n</a>\r\n<?xml v=\"1\" ?>\r\n<!--c-->");

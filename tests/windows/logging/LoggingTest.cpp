@@ -61,7 +61,10 @@ protected:
         CKRegistry::SetValue(kLogSettingsKey, L"FileMaxSize", nMaxSize);
     }
 
-    void Log(const std::wstring& strText, int nLevel = EKLogLevel_Error) { m_Logger.LogInternal(nLevel, strText, false); }
+    void Log(const std::wstring& strText, int nLevel = EKLogLevel_Error)
+    {
+        m_Logger.LogInternal(nLevel, strText, false);
+    }
 
     const std::wstring m_strOldTemp = CKFileUtilities::GetTempDirectory();
     const CScratchDirectory m_Dir;
@@ -81,8 +84,9 @@ TEST_F(Logging, ByDefaultErrorsAndWarningsAndForcedLinesReachTheEventLog)
     m_Logger.LogInternal(EKLogLevel_Info, L"forced", true);
 
     const std::wstring strHead = L"Kelvra Q Platform 2.5.194 (KLib 0.8.471)\n\n";
-    EXPECT_THAT(g_Events, ElementsAre(Pair(EVENTLOG_ERROR_TYPE, strHead + L"1"), Pair(EVENTLOG_WARNING_TYPE, strHead + L"2"),
-                                      Pair(EVENTLOG_INFORMATION_TYPE, strHead + L"forced")));
+    EXPECT_THAT(g_Events,
+                ElementsAre(Pair(EVENTLOG_ERROR_TYPE, strHead + L"1"), Pair(EVENTLOG_WARNING_TYPE, strHead + L"2"),
+                            Pair(EVENTLOG_INFORMATION_TYPE, strHead + L"forced")));
     EXPECT_FALSE(m_Logger.IsDebuggingLevelInternal());
     EXPECT_THAT(g_DebuggerOutput, ElementsAre());
 }
@@ -91,8 +95,8 @@ TEST_F(Logging, TheEventSourceGetsAMessageFileThatShowsTheTextUnchanged)
 {
     m_Logger.Init();
 
-    const std::wstring strKey
-        = LR"(HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\EventLog\Application\Kelvra Q Platform)";
+    const std::wstring strKey =
+        LR"(HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\EventLog\Application\Kelvra Q Platform)";
     const std::wstring strFile = m_Dir / L"KEventMessages.dll";
     EXPECT_EQ(CKRegistry::GetStringValue(strKey, L"EventMessageFile", L"", false), strFile);
     EXPECT_EQ(CKRegistry::GetDWORDValue(strKey, L"TypesSupported", 0, false, false), 7U);
@@ -120,7 +124,8 @@ TEST_F(Logging, EventsAreLoggedEvenWithoutTheMessageFile)
     Log(L"text");
 
     EXPECT_EQ(g_Events.size(), 1U);
-    EXPECT_THAT(g_DebuggerOutput, ElementsAre(L"CKEventLog: Failed to create event source file and registry resources"));
+    EXPECT_THAT(g_DebuggerOutput,
+                ElementsAre(L"CKEventLog: Failed to create event source file and registry resources"));
 }
 
 TEST_F(Logging, TheFileTakesLinesUpToItsLevelAsReadAtTheStart)
@@ -183,7 +188,8 @@ TEST_F(Logging, AFailureOfTheFileGoesToTheDebuggerAndTheNextLineTriesAgain)
     }
     Log(L"third");
 
-    EXPECT_THAT(g_DebuggerOutput, ElementsAre(StartsWith(L"Error in logging function CKFileLog::Log : \nFailed to move file.")));
+    EXPECT_THAT(g_DebuggerOutput,
+                ElementsAre(StartsWith(L"Error in logging function CKFileLog::Log : \nFailed to move file.")));
     EXPECT_THAT(TextsIn(m_strOldFile), ElementsAre(L"first"));
     EXPECT_THAT(TextsIn(m_strFile), ElementsAre(L"third"));
 }
@@ -224,12 +230,13 @@ CHandle StartWriter(const std::wstring& strArguments)
 {
     wchar_t szSelf[MAX_PATH];
     GetModuleFileNameW(nullptr, szSelf, MAX_PATH);
-    std::wstring strCommand
-        = Format(L"\"%slog_writer.exe\" %s", CKFileUtilities::GetPathFromFilename(szSelf).c_str(), strArguments.c_str());
+    std::wstring strCommand =
+        Format(L"\"%slog_writer.exe\" %s", CKFileUtilities::GetPathFromFilename(szSelf).c_str(), strArguments.c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    EXPECT_TRUE(CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    EXPECT_TRUE(
+        CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     const CHandle hThread(process.hThread);
     return CHandle(process.hProcess);
 }
@@ -252,8 +259,8 @@ TEST(SharedLog, TwoProcessesLoseAndMixNoLineAcrossARotation)
         gate.Init(strFile, true);
         const CKLockHolder holder(&gate);
         for (const std::wstring& strText : texts) {
-            writers.push_back(StartWriter(Format(L"\"%s\" %d %s %s %d", strFile.c_str(), kMaxSize, strReady.c_str(),
-                                                 strText.c_str(), kLines)));
+            writers.push_back(StartWriter(
+                Format(L"\"%s\" %d %s %s %d", strFile.c_str(), kMaxSize, strReady.c_str(), strText.c_str(), kLines)));
             ASSERT_TRUE(writers.back());
             ASSERT_EQ(WaitForSingleObject(hReady.get(), kPatienceMs), WAIT_OBJECT_0);
         }

@@ -10,7 +10,8 @@
 inline std::span<void*> ImportTable()
 {
     auto* pImage = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    const auto* pHeaders = reinterpret_cast<IMAGE_NT_HEADERS*>(pImage + reinterpret_cast<IMAGE_DOS_HEADER*>(pImage)->e_lfanew);
+    const auto* pHeaders =
+        reinterpret_cast<IMAGE_NT_HEADERS*>(pImage + reinterpret_cast<IMAGE_DOS_HEADER*>(pImage)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& table = pHeaders->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT];
     DWORD nOldProtection = 0;
     VirtualProtect(pImage + table.VirtualAddress, table.Size, PAGE_READWRITE, &nOldProtection);

@@ -44,9 +44,7 @@ const auto* const g_pProcessLog = static_cast<CProcessLog*>(testing::AddGlobalTe
 
 } // namespace
 
-CLogCapture::CLogCapture() : m_nStart(static_cast<size_t>(CKFileUtilities::GetFileSize(g_pProcessLog->GetPath())))
-{
-}
+CLogCapture::CLogCapture() : m_nStart(static_cast<size_t>(CKFileUtilities::GetFileSize(g_pProcessLog->GetPath()))) {}
 
 std::vector<std::wstring> CLogCapture::Lines(const std::wstring& strLevel) const
 {
