@@ -15,7 +15,7 @@ wine_select() {
     fi
     export WINEPREFIX=$1 HOME=$1/home LC_ALL=C.UTF-8 WINEDEBUG=${WINEDEBUG--all}
     # Without the debugger a crash ends the program at once.
-    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe=;wmvcore=n,b"
+    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe,winegstreamer=;wmvcore=n,b"
     export WINETEMP='C:\windows\temp' WINETMP='C:\windows\temp'
     unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS "${!XDG_@}"
 }

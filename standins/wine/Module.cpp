@@ -2,6 +2,7 @@
 #include "QTranscoder.h"
 #include "platform/ComModule.h"
 #include "platform/Registry.h"
+#include "standins/Host.h"
 #include "standins/wine/FilterGraph.h"
 
 namespace {
@@ -15,11 +16,6 @@ struct SStandIn {
 SStandIn g_StandIns[] = {
     {CLSID_FilterGraph, L"Filter Graph", CComClassFactory::For<CFilterGraph>()},
 };
-
-bool IsWine()
-{
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 // Wine's marshaller looks for a type library under the neutral language only, and the transcoder's is English. Without
 // this second entry the transcoder cannot be created from a single-threaded apartment, which is where scripts run.
