@@ -39,8 +39,9 @@ void Register(const SClass& row)
 
     // Ahead of all others: a decoder here takes only the readers' own streams, so it gets in nobody's way.
     const REGPINTYPES anySubtype{row.pConnectsTo, &GUID_NULL};
+    const REGPINTYPES anyType{&GUID_NULL, &GUID_NULL};
     const REGFILTERPINS2 pins[] = {{0, 1, 1, &anySubtype, 0, nullptr, nullptr},
-                                   {REG_PINFLAG_B_OUTPUT, 1, 0, nullptr, 0, nullptr, nullptr}};
+                                   {REG_PINFLAG_B_OUTPUT, 1, 1, &anyType, 0, nullptr, nullptr}};
     REGFILTER2 filter{};
     filter.dwVersion = 2;
     filter.dwMerit = MERIT_PREFERRED + 0x1000;
