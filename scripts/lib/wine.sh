@@ -7,13 +7,16 @@ WINE_SETTINGS=$ROOT/scripts/lib/wine-settings.reg
 # Points Wine at prefix $1, and away from the user's own settings, display and sound card.
 wine_select() {
     if ((BITS == 64)); then
-        export WINEARCH=win64 WINELOADER=$WINE_DIR/wine64 WINESERVER=$WINE_DIR/wineserver64
+        export WINEARCH=win64 WINELOADER=$WINE_DIR/wine64
         DLL_DIR=$BUILD/x64
     else
-        export WINEARCH=win32 WINELOADER=$WINE_DIR/wine WINESERVER=$WINE_DIR/wineserver32
+        export WINEARCH=win32 WINELOADER=$WINE_DIR/wine
         DLL_DIR=$BUILD/x86
     fi
-    export WINEPREFIX=$1 HOME=$1/home LC_ALL=C.UTF-8 WINEDEBUG=${WINEDEBUG--all}
+    export WINESERVER=$WINE_DIR/wineserver64 WINEPREFIX=$1 HOME=$1/home LC_ALL=C.UTF-8 WINEDEBUG=${WINEDEBUG--all}
+    # Programs find their server by a socket in this directory, so all callers must agree on it.
+    export TMPDIR=$1/server
+    mkdir -p "$TMPDIR"
     # Without the debugger a crash ends the program at once.
     export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe,winegstreamer=;wmvcore=n,b"
     export WINETEMP='C:\windows\temp' WINETMP='C:\windows\temp'
@@ -31,36 +34,26 @@ wine_template() {
     echo "$CACHE/wine$BITS-${digest:0:12}"
 }
 
-# Makes a pristine prefix in the new directory $1.
+# Makes a pristine prefix in the new directory $1, by way of the temporary one, which in the guest is much faster.
 wine_make_template() (
-    wine_select "$1"
+    wine_select "$(mktemp -d --tmpdir="${WINE_SCRATCH:-/tmp}")"
+    trap 'rm -rf "$WINEPREFIX"' EXIT
     mkdir -p "$HOME"
     echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
     wine_quietly wineboot --init && wine_quietly regedit /S "$(windows_path "$WINE_SETTINGS")" || exit
     "$WINESERVER" --kill && "$WINESERVER" --wait
     # An update would silently restore the classes that the stand-ins replace.
     echo disable >"$WINEPREFIX/.update-timestamp"
+    rm -rf "$TMPDIR"
+    mv "$WINEPREFIX" "$1"
 )
-
-wine_ensure_template() {
-    [[ -d $1 ]] && return
-    mkdir -p "$CACHE"
-    {
-        flock 9
-        [[ -d $1 ]] && return
-        say "Setting up Wine for $BITS bits (once)..."
-        rm -rf "$1.new"
-        wine_make_template "$1.new" || die "could not make a Wine prefix"
-        mv "$1.new" "$1"
-    } 9>"$1.lock"
-}
 
 # Fills the selected prefix from the template. Drive C: is 700 MB that nobody changes, so it is made of links.
 wine_make_prefix() {
     local template
     template=$(wine_template)
     [[ $(readlink "$WINEPREFIX/template") == "$template" && -d $template ]] && return
-    wine_ensure_template "$template"
+    make_once "$template" "Setting up Wine for $BITS bits" wine_make_template
     rm -rf "$WINEPREFIX"/{drive_c,dosdevices,home,registered,template}
     cp -a "$template"/{*.reg,.update-timestamp,dosdevices,home} "$WINEPREFIX"
     cp -a --symbolic-link "$template/drive_c" "$WINEPREFIX"
@@ -68,7 +61,9 @@ wine_make_prefix() {
 }
 
 wine_start_server() {
-    daemon_start "$WINEPREFIX" "$WINESERVER" --foreground --persistent
+    # The first to look for the socket chooses its name; let that be no race.
+    "$WINESERVER" --kill=0 || true
+    daemon_start "$WINEPREFIX" env "LD_PRELOAD=${WINE_SERVER_PRELOAD-}" "$WINESERVER" --foreground --persistent
     wait_for 60 "$WINESERVER" --kill=0 || die "Wine's server did not start: see $WINEPREFIX/log"
     # Wine's services and its desktop inherit the pipes of whichever program needs them first. Let that be one that
     # has none, and that stays, so that the desktop does too.
