@@ -4,9 +4,10 @@
 PACKAGES=(
     ca-certificates ccache cmake cpio dpkg-dev g++ make nasm ninja-build pkg-config xz-utils
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libwine-dev googletest
-    wine64 wine32:i386 qemu-system-x86
+    wine64 wine32:i386 qemu-system-x86 squashfs-tools
     ffmpeg sox libsox-fmt-base time
-    clang-format clang-tidy shellcheck
+    clang-format shellcheck
+    clang-tidy-16 # the default, 14, cannot parse the ranges of GCC 12
 )
 
 install_packages() {
