@@ -51,7 +51,7 @@ guest_job() (
     # However this process ends, the job goes with it.
     exec 7>"$job/caller"
     flock 7
-    detach flock "$job/caller" rm -rf "$job"
+    detach flock "$job/caller" rm -rf "$job" "$job.ready"
 
     touch "$job"/{stdout,stderr}
     exec 5<"$job/stdout" 6<"$job/stderr"
@@ -63,8 +63,8 @@ guest_job() (
         done
         echo "export WINE_RUN_PREFIX=/dev/wine${PREFIXES@Q}"
         echo "exec ${ROOT@Q}/scripts/wine-run --bits 32 --vendor $VENDOR --windows $WINDOWS ${*@Q}"
-    } >"$job/command.new"
-    mv "$job/command.new" "$job/command"
+    } >"$job/command"
+    touch "$job.ready"
 
     until [[ -s $job/status ]]; do
         daemon_is_alive "$GUEST" || die "the emulated machine has stopped: see $GUEST/log"

@@ -54,7 +54,7 @@ wine_make_prefix() {
     template=$(wine_template)
     [[ $(readlink "$WINEPREFIX/template") == "$template" && -d $template ]] && return
     make_once "$template" "Setting up Wine for $BITS bits" wine_make_template
-    rm -rf "$WINEPREFIX"/{drive_c,dosdevices,home,registered,template}
+    rm -rf "${WINEPREFIX:?}"/{drive_c,dosdevices,home,registered,template}
     cp -a "$template"/{*.reg,.update-timestamp,dosdevices,home} "$WINEPREFIX"
     cp -a --symbolic-link "$template/drive_c" "$WINEPREFIX"
     ln -s "$template" "$WINEPREFIX/template"
