@@ -18,6 +18,8 @@ as_root() {
     if ((EUID == 0)); then "$@"; else sudo "$@"; fi
 }
 
+digest_of() { cat "$@" | sha256sum | cut -c1-12; }
+
 # make_once DIRECTORY MESSAGE COMMAND: unless the directory exists, has the command fill a new one, which then takes
 # its name. Whoever comes meanwhile waits.
 make_once() {

@@ -47,7 +47,7 @@ daemon_supervise() {
     exec 7>&-
     echo "$pid" >pid
 
-    while sleep 1 && [[ -e use.lock ]] && kill -0 "$pid"; do
+    while sleep 5 && [[ -e use.lock ]] && kill -0 "$pid"; do
         if flock --nonblock 8; then
             idle=$((EPOCHSECONDS - $(stat -c %Y use.lock)))
             ((idle < idle_limit)) || break # with the lock, so that a new caller waits for the end

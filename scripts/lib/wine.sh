@@ -29,15 +29,12 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Where the pristine prefix of this width is kept. It depends on Wine's version and on our settings.
 wine_template() {
-    local digest
-    digest=$({ dpkg-query -W libwine && cat "$WINE_SETTINGS"; } | sha256sum)
-    echo "$CACHE/wine$BITS-${digest:0:12}"
+    echo "$CACHE/wine$BITS-$(digest_of "$WINE_DIR/wineserver64" "$WINE_SETTINGS")"
 }
 
-# Makes a pristine prefix in the new directory $1, by way of the temporary one, which in the guest is much faster.
+# Makes a pristine prefix in the new directory $1.
 wine_make_template() (
-    wine_select "$(mktemp -d --tmpdir="${WINE_SCRATCH:-/tmp}")"
-    trap 'rm -rf "$WINEPREFIX"' EXIT
+    wine_select "$1"
     mkdir -p "$HOME"
     echo 'pcm.!default { type null }' >"$HOME/.asoundrc"
     wine_quietly wineboot --init && wine_quietly regedit /S "$(windows_path "$WINE_SETTINGS")" || exit
@@ -45,7 +42,6 @@ wine_make_template() (
     # An update would silently restore the classes that the stand-ins replace.
     echo disable >"$WINEPREFIX/.update-timestamp"
     rm -rf "$TMPDIR"
-    mv "$WINEPREFIX" "$1"
 )
 
 # Fills the selected prefix from the template. Drive C: is 700 MB that nobody changes, so it is made of links.
