@@ -17,8 +17,8 @@ wine_select() {
     # Programs find their server by a socket in this directory, so all callers must agree on it.
     export TMPDIR=$1/server
     mkdir -p "$TMPDIR"
-    # Without the debugger a crash ends the program at once.
-    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe,winegstreamer=;wmvcore=n,b"
+    # Without the debugger a crash ends the program at once. The bus drivers would poll for joysticks all the time.
+    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe,winegstreamer,winebus.sys,wineusb.sys=;wmvcore=n,b"
     export WINETEMP='C:\windows\temp' WINETMP='C:\windows\temp'
     unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS "${!XDG_@}"
 }
