@@ -114,7 +114,7 @@ ULONG FindFormat(const std::wstring& strName)
     return nFormat;
 }
 
-// Prints each entry's description and then its details, leaving out the entries that only trace the way up.
+// Prints each entry's description and then its details, leaving out all that only traces the way through the code.
 void ShowFailure(const _com_error& error)
 {
     wchar_t szCode[16];
@@ -132,7 +132,11 @@ void ShowFailure(const _com_error& error)
         pField->get_nodeName(&strName);
         pField->get_text(&strText);
         const std::wstring strLabel = Take(strName);
-        Say((strLabel == L"description" ? L"  " : L"    " + strLabel + L": ") + Take(strText));
+        const std::wstring strValue = Take(strText);
+        if (strLabel == L"description")
+            Say(L"  " + strValue);
+        else if (!strLabel.starts_with(L"source"))
+            Say(L"    " + strLabel + L": " + strValue);
     }
 }
 

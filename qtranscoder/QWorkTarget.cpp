@@ -10,17 +10,13 @@ namespace {
 
 constexpr int kMaxNameLength = 255;
 
-// The same for every spelling of the path by case or by short directory names, and at both widths.
-std::wstring GetReservationName(const std::wstring& strPath)
+// A path cannot be a name itself: it is too long and holds backslashes. The digest is the same at both widths.
+std::wstring GetReservationName(std::wstring strPath)
 {
-    const std::wstring strDirectory = CKFileUtilities::GetPathFromFilename(strPath);
-    std::wstring strKey(UNICODE_STRING_MAX_CHARS, L'\0');
-    strKey.resize(GetLongPathNameW(strDirectory.c_str(), strKey.data(), static_cast<DWORD>(strKey.size())));
-    strKey = (strKey.empty() ? strDirectory : strKey) + CKFileUtilities::GetFilenameFromPath(strPath);
-    CharUpperW(strKey.data());
+    CharUpperW(strPath.data());
 
     GUID digest{};
-    HashData(reinterpret_cast<BYTE*>(strKey.data()), static_cast<DWORD>(strKey.size() * sizeof(wchar_t)),
+    HashData(reinterpret_cast<BYTE*>(strPath.data()), static_cast<DWORD>(strPath.size() * sizeof(wchar_t)),
              reinterpret_cast<BYTE*>(&digest), sizeof digest);
     return L"Global\\QTranscoder.WorkTarget." + GuidToString(digest);
 }
