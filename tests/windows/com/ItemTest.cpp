@@ -246,7 +246,7 @@ TEST_F(WorkTarget, IsKeptUntilAPathMayHaveChanged)
 
 TEST_F(WorkTarget, LiesBesideTheOutputWhenThereIsNoTemporaryDirectory)
 {
-    SetEnvironmentVariableW(L"TMP", (m_Temp / L"missing").c_str());
+    SetEnvironmentVariableW(L"TMP", (m_Temp / std::wstring(MAX_PATH, L'x')).c_str()); // too long for the system
     EXPECT_EQ(TargetOf(ItemFor(m_Temp.Write(L"a.mp4"))), m_Temp / L"a[1].mp4");
 }
 
