@@ -124,7 +124,9 @@ void ShowFailure(const _com_error& error)
     IXMLDOMDocumentPtr pRecord;
     IXMLDOMNodeListPtr pFields;
     VARIANT_BOOL bLoaded = VARIANT_FALSE;
-    if (FAILED(pRecord.CreateInstance(L"MSXML2.DOMDocument.3.0")) || pRecord->loadXML(error.Description(), &bLoaded) != S_OK || FAILED(pRecord->selectNodes(_bstr_t(L"/error/errorentry[errorcode != '1005']/*"), &pFields)))
+    if (FAILED(pRecord.CreateInstance(L"MSXML2.DOMDocument.3.0"))
+        || pRecord->loadXML(error.Description(), &bLoaded) != S_OK
+        || FAILED(pRecord->selectNodes(_bstr_t(L"/error/errorentry[errorcode != '1005']/*"), &pFields)))
         return;
     for (IXMLDOMNodePtr pField; pFields->nextNode(&pField) == S_OK;) {
         BSTR strName = nullptr;
@@ -173,7 +175,8 @@ bool Transcode(const wchar_t* pszInput, const wchar_t* pszOutput, ULONG nFormat,
 bool ParseSize(const wchar_t* pszText, SSize& size)
 {
     wchar_t chRest = 0;
-    return !wcschr(pszText, L'-') && swscanf(pszText, L"%5lux%5lu%lc", &size.nWidth, &size.nHeight, &chRest) == 2 && size.nWidth != 0 && size.nHeight != 0;
+    return !wcschr(pszText, L'-') && swscanf(pszText, L"%5lux%5lu%lc", &size.nWidth, &size.nHeight, &chRest) == 2
+           && size.nWidth != 0 && size.nHeight != 0;
 }
 
 int Run(int argc, wchar_t* argv[])

@@ -37,5 +37,6 @@ HRESULT CComDllModule::UnregisterServer() const noexcept
 
 CRegistryScript CComDllModule::LoadScript(int nResource) const
 {
-    return CRegistryScript::FromResource(nResource, {{L"MODULE", GetThisModulePath()}, {L"APPID", GuidToString(m_AppId)}});
+    return CRegistryScript::FromResource(nResource,
+                                         {{L"MODULE", GetThisModulePath()}, {L"APPID", GuidToString(m_AppId)}});
 }

@@ -20,19 +20,24 @@ struct SFormatRange {
 
 constexpr SFormatRange kFormatRanges[] = {
     {EQTranscodeOutFormat_MPEG4_QCIF_15_192, EQTranscodeOutFormat_MPEG4_QVGA_15_384, EQTranscodeOutType_Video},
-    {EQTranscodeOutFormat_MPEG4_QVGA_15_384_AVC, EQTranscodeOutFormat_MPEG4_VGA_15_960_AVC, EQTranscodeOutType_Video, true},
-    {EQTranscodeOutFormat_VIDEO_QC_SPECIFIC_LOW, EQTranscodeOutFormat_VIDEO_QC_SPECIFIC_HIGH, EQTranscodeOutType_Video, false, true},
+    {EQTranscodeOutFormat_MPEG4_QVGA_15_384_AVC, EQTranscodeOutFormat_MPEG4_VGA_15_960_AVC, EQTranscodeOutType_Video,
+     true},
+    {EQTranscodeOutFormat_VIDEO_QC_SPECIFIC_LOW, EQTranscodeOutFormat_VIDEO_QC_SPECIFIC_HIGH, EQTranscodeOutType_Video,
+     false, true},
     {EQTranscodeOutFormat_MPEG4, EQTranscodeOutFormat_MPEG4, EQTranscodeOutType_Video},
     {EQTranscodeOutFormat_MPEG4_AVC, EQTranscodeOutFormat_MPEG4_AVC, EQTranscodeOutType_Video, true},
     {EQTranscodeOutFormat_AAC, EQTranscodeOutFormat_AAC_192, EQTranscodeOutType_Audio},
     {EQTranscodeOutFormat_JPG, EQTranscodeOutFormat_GIF, EQTranscodeOutType_Image},
-    {EQTranscodeOutFormat_IMAGE_QC_SPECIFIC_LOW, EQTranscodeOutFormat_IMAGE_QC_SPECIFIC_HIGH, EQTranscodeOutType_Image, false, true},
-    {EQTranscodeOutFormat_AUDIO_QC_SPECIFIC_LOW, EQTranscodeOutFormat_AUDIO_QC_SPECIFIC_HIGH, EQTranscodeOutType_Audio, false, true},
+    {EQTranscodeOutFormat_IMAGE_QC_SPECIFIC_LOW, EQTranscodeOutFormat_IMAGE_QC_SPECIFIC_HIGH, EQTranscodeOutType_Image,
+     false, true},
+    {EQTranscodeOutFormat_AUDIO_QC_SPECIFIC_LOW, EQTranscodeOutFormat_AUDIO_QC_SPECIFIC_HIGH, EQTranscodeOutType_Audio,
+     false, true},
 };
 
 SFormatRange Classify(ULONG nFormat)
 {
-    const auto* pRange = std::ranges::find_if(kFormatRanges, [&](const SFormatRange& range) { return range.nFirst <= nFormat && nFormat <= range.nLast; });
+    const auto* pRange = std::ranges::find_if(
+        kFormatRanges, [&](const SFormatRange& range) { return range.nFirst <= nFormat && nFormat <= range.nLast; });
     return pRange != std::end(kFormatRanges) ? *pRange : SFormatRange{nFormat, nFormat, EQTranscodeOutType_Unknown};
 }
 
@@ -58,7 +63,9 @@ _bstr_t TextOf(const wchar_t* pszText)
 
 HRESULT CQTranscodeItem::FinalConstruct()
 {
-    return UnlockedMethod(L"FinalConstruct", [&] { return CoCreateFreeThreadedMarshaler(GetControllingUnknown(), m_pUnkMarshaler.Put()); });
+    return UnlockedMethod(L"FinalConstruct", [&] {
+        return CoCreateFreeThreadedMarshaler(GetControllingUnknown(), m_pUnkMarshaler.Put());
+    });
 }
 
 void CQTranscodeItem::FinalRelease()
@@ -76,7 +83,8 @@ HRESULT CQTranscodeItem::InternalQueryInterface(REFIID riid, void** ppv)
     return QueryAmong<IQTranscodeItem, IQTranscodeItemInt, IDispatch, ISupportErrorInfo>(this, riid, ppv);
 }
 
-STDMETHODIMP CQTranscodeItem::Init(BSTR strInFile, BSTR strOutFile, ULONG nFormat, VARIANT varQCProductCode, VARIANT_BOOL* pRetval)
+STDMETHODIMP CQTranscodeItem::Init(BSTR strInFile, BSTR strOutFile, ULONG nFormat, VARIANT varQCProductCode,
+                                   VARIANT_BOOL* pRetval)
 {
     return Method(L"Init", [&] {
         m_strInFile = strInFile;
@@ -95,14 +103,16 @@ STDMETHODIMP CQTranscodeItem::Init(BSTR strInFile, BSTR strOutFile, ULONG nForma
         m_fFramerate = 0;
         m_nAudioStreams = 1;
         if (nFormat != EQTranscodeOutFormat_Unspecified)
-            CQTranscodeUtils::GetFormatParams(static_cast<EQTranscodeOutFormat>(nFormat), m_nWidth, m_nHeight, m_fFramerate, m_nBitrate);
+            CQTranscodeUtils::GetFormatParams(static_cast<EQTranscodeOutFormat>(nFormat), m_nWidth, m_nHeight,
+                                              m_fFramerate, m_nBitrate);
         Out(pRetval) = VARIANT_TRUE;
     });
 }
 
 STDMETHODIMP CQTranscodeItem::IsInited(VARIANT_BOOL* pRetval)
 {
-    return Method(L"IsInited", [&] { Out(pRetval) = ToVariantBool(m_strInFile.length() > 0 && m_strOutFile.length() > 0); });
+    return Method(L"IsInited",
+                  [&] { Out(pRetval) = ToVariantBool(m_strInFile.length() > 0 && m_strOutFile.length() > 0); });
 }
 
 STDMETHODIMP CQTranscodeItem::get_InFile(BSTR* pRetval)
@@ -156,7 +166,8 @@ STDMETHODIMP CQTranscodeItem::put_QCProductCode(BSTR strValue)
 STDMETHODIMP CQTranscodeItem::Copy(IQTranscodeItem* piVal)
 {
     CChanges changes;
-    const HRESULT hr = UnlockedMethod(L"Copy", [&] { ReadSource(CComPtr<IQTranscodeItem>(piVal).As<IQTranscodeItemInt>(), changes); });
+    const HRESULT hr =
+        UnlockedMethod(L"Copy", [&] { ReadSource(CComPtr<IQTranscodeItem>(piVal).As<IQTranscodeItemInt>(), changes); });
 
     // What was read before a failure is copied too.
     const CKLockHolder holder(&m_ItemLock);
@@ -212,14 +223,17 @@ STDMETHODIMP CQTranscodeItem::GetWorkTarget(BSTR* pRetval)
         if (m_strWorkTarget.GetPath().empty()) {
             // Without a temporary directory the job writes beside its output.
             std::wstring strCandidate = ToString(m_strOutFile);
-            frame.Try([&] { strCandidate = CKFileUtilities::GetTempDirectory() + CKFileUtilities::GetFilenameFromPath(strCandidate); });
+            frame.Try([&] {
+                strCandidate = CKFileUtilities::GetTempDirectory() + CKFileUtilities::GetFilenameFromPath(strCandidate);
+            });
             m_strWorkTarget = CQWorkTarget(strCandidate);
         }
         HandOut(m_strWorkTarget.GetPath().c_str(), pRetval);
     });
 }
 
-STDMETHODIMP CQTranscodeItem::SetVideoParams(ULONG nWidth, ULONG nHeight, double fFramerate, ULONG nBitrate, VARIANT_BOOL* pRetval)
+STDMETHODIMP CQTranscodeItem::SetVideoParams(ULONG nWidth, ULONG nHeight, double fFramerate, ULONG nBitrate,
+                                             VARIANT_BOOL* pRetval)
 {
     return Method(L"SetVideoParams", [&] {
         m_nWidth = nWidth;
@@ -233,7 +247,8 @@ STDMETHODIMP CQTranscodeItem::SetVideoParams(ULONG nWidth, ULONG nHeight, double
 STDMETHODIMP CQTranscodeItem::GetVideoParams(ULONG* nWidth, ULONG* nHeight, double* fFramerate, ULONG* nBitrate)
 {
     return Method(L"GetVideoParams", [&] {
-        std::tie(Out(nWidth), Out(nHeight), Out(fFramerate), Out(nBitrate)) = std::tie(m_nWidth, m_nHeight, m_fFramerate, m_nBitrate);
+        std::tie(Out(nWidth), Out(nHeight), Out(fFramerate), Out(nBitrate)) =
+            std::tie(m_nWidth, m_nHeight, m_fFramerate, m_nBitrate);
     });
 }
 
@@ -250,7 +265,8 @@ STDMETHODIMP CQTranscodeItem::SetAudioParams(ULONG nBitrate, VARIANT nStreams, V
 
 STDMETHODIMP CQTranscodeItem::GetAudioParams(ULONG* nBitrate, ULONG* nStreams)
 {
-    return Method(L"GetAudioParams", [&] { std::tie(Out(nBitrate), Out(nStreams)) = std::tie(m_nBitrate, m_nAudioStreams); });
+    return Method(L"GetAudioParams",
+                  [&] { std::tie(Out(nBitrate), Out(nStreams)) = std::tie(m_nBitrate, m_nAudioStreams); });
 }
 
 STDMETHODIMP CQTranscodeItem::SetImageParams(ULONG nWidth, ULONG nHeight, VARIANT_BOOL* pRetval)

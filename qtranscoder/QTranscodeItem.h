@@ -18,8 +18,10 @@ class CQTranscodeItem : public CComObjectRoot,
                         public IQTranscodeItemInt {
 public:
     // IQTranscodeItem; the three setters are those of IQTranscodeItemInt too.
-    STDMETHODIMP Init(BSTR strInFile, BSTR strOutFile, ULONG nFormat, VARIANT varQCProductCode, VARIANT_BOOL* pRetval) override;
-    STDMETHODIMP SetVideoParams(ULONG nWidth, ULONG nHeight, double fFramerate, ULONG nBitrate, VARIANT_BOOL* pRetval) override;
+    STDMETHODIMP Init(BSTR strInFile, BSTR strOutFile, ULONG nFormat, VARIANT varQCProductCode,
+                      VARIANT_BOOL* pRetval) override;
+    STDMETHODIMP SetVideoParams(ULONG nWidth, ULONG nHeight, double fFramerate, ULONG nBitrate,
+                                VARIANT_BOOL* pRetval) override;
     STDMETHODIMP SetAudioParams(ULONG nBitrate, VARIANT nStreams, VARIANT_BOOL* pRetval) override;
     STDMETHODIMP SetImageParams(ULONG nWidth, ULONG nHeight, VARIANT_BOOL* pRetval) override;
 

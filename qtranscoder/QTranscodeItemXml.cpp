@@ -21,7 +21,8 @@ constexpr wchar_t kElement[] = L"item";
 
 CComPtr<IXMLDOMDocument2> CreateDocument()
 {
-    auto pDocument = CKCOMUtils::CreateObject(kFreeThreadedDocument30, L"MSXML2::FreeThreadedDOMDocument30", CLSCTX_ALL).As<IXMLDOMDocument2>();
+    auto pDocument = CKCOMUtils::CreateObject(kFreeThreadedDocument30, L"MSXML2::FreeThreadedDOMDocument30", CLSCTX_ALL)
+                         .As<IXMLDOMDocument2>();
     pDocument.Check(pDocument->setProperty(_bstr_t(L"SelectionLanguage"), _variant_t(L"XPath")));
     return pDocument;
 }

@@ -39,11 +39,39 @@ constexpr int32_t kDirectoryEntrySize = 16;
 constexpr int32_t kGuidSize = 16;
 
 // Byte positions in the header, in a type record, and in a coclass's entry for an interface.
-enum { kLibraryGuid = 8, kLibraryLocale = 16, kLibraryVersion = 24, kTypeCount = 32, kNameCount = 48, kNameCharacters = 52, kImportCount = 80 };
-enum { kTypeKind = 0, kTypeMembers = 4, kTypeMemoryHint = 8, kTypeMemberHint = 12, kTypeMemberCounts = 24, kTypeGuid = 44, kTypeName = 52, kTypeFirstInterface = 84 };
+enum {
+    kLibraryGuid = 8,
+    kLibraryLocale = 16,
+    kLibraryVersion = 24,
+    kTypeCount = 32,
+    kNameCount = 48,
+    kNameCharacters = 52,
+    kImportCount = 80
+};
+enum {
+    kTypeKind = 0,
+    kTypeMembers = 4,
+    kTypeMemoryHint = 8,
+    kTypeMemberHint = 12,
+    kTypeMemberCounts = 24,
+    kTypeGuid = 44,
+    kTypeName = 52,
+    kTypeFirstInterface = 84
+};
 enum { kInterfaceType = 0, kInterfaceNext = 12 };
 
-enum ESegment { kTypes, kImportedTypes, kImportedFiles, kInterfaces, kGuidBuckets, kGuids, kNameBuckets, kNames, kValues = 11, kSegmentCount = 15 };
+enum ESegment {
+    kTypes,
+    kImportedTypes,
+    kImportedFiles,
+    kInterfaces,
+    kGuidBuckets,
+    kGuids,
+    kNameBuckets,
+    kNames,
+    kValues = 11,
+    kSegmentCount = 15
+};
 
 template <class T = int32_t>
 T Get(const CBytes& bytes, size_t nPosition)
@@ -141,7 +169,7 @@ public:
     void AddConstants(std::string_view strModule)
     {
         constexpr int32_t kRecordSize = 20;
-        constexpr uint32_t kStringType = 0x80080008;  // VT_BSTR, held in place
+        constexpr uint32_t kStringType = 0x80080008;   // VT_BSTR, held in place
         constexpr uint32_t kConstantKind = 0x00340002; // VAR_CONST, and the size of a VARDESC with its VARIANT
         constexpr int32_t kFirstMemberId = 0x40000000;
         constexpr int16_t kVtBstr = 8;
@@ -170,19 +198,23 @@ public:
     }
 
     // Makes the second interface of a coclass a type of another library.
-    void ImportSecondInterface(std::string_view strCoclass, const CTypeLibraryFile& other, std::string_view strInterface)
+    void ImportSecondInterface(std::string_view strCoclass, const CTypeLibraryFile& other,
+                               std::string_view strInterface)
     {
         constexpr int32_t kFoundByGuid = 0x10000;
         constexpr int32_t kOwnerOfImportedFile = 2;
 
         const int32_t nFileGuid = AddGuid(other.GetGuid(Get(other.m_Head, kLibraryGuid)), kOwnerOfImportedFile);
         const auto nNameField = static_cast<int16_t>(other.m_strFilename.size() << 2 | 1);
-        const int32_t nFile = Append(m_Segments[kImportedFiles], Pack(nFileGuid, Get(m_Head, kLibraryLocale), Get(other.m_Head, kLibraryVersion), nNameField) + other.m_strFilename);
+        const int32_t nFile = Append(m_Segments[kImportedFiles], Pack(nFileGuid, Get(m_Head, kLibraryLocale),
+                                                                      Get(other.m_Head, kLibraryVersion), nNameField)
+                                                                     + other.m_strFilename);
 
         const CBytes type = other.m_Segments[kTypes].substr(other.FindType(strInterface), kTypeSize);
         const int32_t nFlags = (Get(type, kTypeKind) & 0xF) << 24 | kFoundByGuid | Get(m_Head, kImportCount);
         const int32_t nReference = SizeOf(m_Segments[kImportedTypes]) | 1;
-        Append(m_Segments[kImportedTypes], Pack(nFlags, nFile, AddGuid(other.GetGuid(Get(type, kTypeGuid)), nReference)));
+        Append(m_Segments[kImportedTypes],
+               Pack(nFlags, nFile, AddGuid(other.GetGuid(Get(type, kTypeGuid)), nReference)));
         Add(m_Head, kImportCount, 1);
 
         CBytes& interfaces = m_Segments[kInterfaces];

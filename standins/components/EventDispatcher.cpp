@@ -44,7 +44,8 @@ STDMETHODIMP CEventDispatcher::DeliverEvent(VARIANT event)
             ComCall([&] {
                 _variant_t argument = item;
                 DISPPARAMS arguments{&argument, nullptr, 1, 0};
-                pEntry->pSink->Invoke(DISPID_QEVENT_ONEVENT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &arguments, nullptr, nullptr, nullptr);
+                pEntry->pSink->Invoke(DISPID_QEVENT_ONEVENT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &arguments,
+                                      nullptr, nullptr, nullptr);
             });
         }
     });

@@ -25,7 +25,8 @@ protected:
     // Relative paths start from the scratch directory.
     SCommandResult Transcode(const CArguments& arguments) const
     {
-        return RunCommand(CArguments{"env", "-C", m_Scratch.GetPath(), GetSourceDirectory() / "scripts/transcode"} + arguments);
+        return RunCommand(CArguments{"env", "-C", m_Scratch.GetPath(), GetSourceDirectory() / "scripts/transcode"}
+                          + arguments);
     }
 
     CScratch m_Scratch;
@@ -37,6 +38,16 @@ TEST_F(TranscodeScript, ConvertsTheSamplePictureToARelativePath)
     ASSERT_EQ(result.nExitCode, 0) << result.strErrors;
     EXPECT_THAT(result.strErrors, ContainsRegex("Started.*Completed"));
     EXPECT_EQ(SizeOf(m_Scratch / "new folder/bïld.jpg"), "320x240");
+}
+
+TEST_F(TranscodeScript, ConvertsTheSampleClipAndShowsProgress)
+{
+    const SCommandResult result = Transcode({Example("clip.avi"), "clip.mp4", "MPEG4_QVGA_15_384_AVC", "160x120"});
+    ASSERT_EQ(result.nExitCode, 0) << result.strErrors;
+    EXPECT_THAT(result.strErrors, ContainsRegex("Started.*100%.*Completed"));
+    DecodeFully(m_Scratch / "clip.mp4");
+    EXPECT_THAT(Probe(m_Scratch / "clip.mp4").audio, SizeIs(1));
+    EXPECT_EQ(SizeOf(m_Scratch / "clip.mp4"), "160x120");
 }
 
 TEST_F(TranscodeScript, ExplainsEveryOtherOutcomeAndFails)
@@ -59,7 +70,10 @@ TEST_F(TranscodeScript, ExplainsEveryOtherOutcomeAndFails)
 
 class WindowsHost : public TestWithParam<int> {
 protected:
-    static CArguments Wine() { return {GetSourceDirectory() / "scripts/wine-run", "--bits", std::to_string(GetParam())}; }
+    static CArguments Wine()
+    {
+        return {GetSourceDirectory() / "scripts/wine-run", "--bits", std::to_string(GetParam())};
+    }
 
     static CArguments Script(const fs::path& script, const fs::path& input, const fs::path& output = {})
     {
@@ -72,7 +86,8 @@ protected:
 TEST_P(WindowsHost, AScriptRunsAnImageJobAndReadsAFailuresRecord)
 {
     const fs::path output = m_Scratch / "thumbnail.jpg";
-    const SCommandResult failure = RunCommand(Wine() + Script(Example("thumbnail.vbs"), m_Scratch / "gone.png", output));
+    const SCommandResult failure =
+        RunCommand(Wine() + Script(Example("thumbnail.vbs"), m_Scratch / "gone.png", output));
     EXPECT_EQ(failure.nExitCode, 1);
     EXPECT_THAT(failure.strOutput, ContainsRegex("<error>.*<errorcode>-2147024894</errorcode>.*gone.png</File>"));
 
@@ -94,12 +109,14 @@ TEST(Regsvr32, RemovesAndRestoresTheServer)
 {
     const CScratch prefix;
     const auto succeeds = [&](const CArguments& command) {
-        const CArguments wine = {"env", "WINE_RUN_PREFIX=" + prefix.GetPath().string(), GetSourceDirectory() / "scripts/wine-run"};
+        const CArguments wine = {"env", "WINE_RUN_PREFIX=" + prefix.GetPath().string(),
+                                 GetSourceDirectory() / "scripts/wine-run"};
         return RunCommand(wine + command).nExitCode == 0;
     };
     const std::string strDll = ToWindowsPath(GetSourceDirectory() / "build/x64/QTranscoder.dll");
     const CArguments query = {"reg", "query", R"(HKCR\QTranscoder.QTranscoder.1\CLSID)"};
-    const CArguments job = {GetSourceDirectory() / "build/x64/transcode.exe", ToWindowsPath(Example("picture.png")), ToWindowsPath(prefix / "out.bmp"), "BMP"};
+    const CArguments job = {GetSourceDirectory() / "build/x64/transcode.exe", ToWindowsPath(Example("picture.png")),
+                            ToWindowsPath(prefix / "out.bmp"), "BMP"};
 
     EXPECT_TRUE(succeeds({"regsvr32", "/s", "/u", strDll}));
     EXPECT_FALSE(succeeds(query));

@@ -13,7 +13,8 @@ using namespace testing;
 
 namespace {
 
-class CListener : public CComObjectRoot, public IDispatchImpl<_QEventListener, &DIID__QEventListener, &LIBID_QEventLib> {
+class CListener : public CComObjectRoot,
+                  public IDispatchImpl<_QEventListener, &DIID__QEventListener, &LIBID_QEventLib> {
 public:
     explicit CListener(std::function<HRESULT(VARIANT&)> handle) : m_Handle(std::move(handle)) {}
 
@@ -68,7 +69,8 @@ TEST_F(Components, AnItemKeepsTheLastValueOfEachNameAndNamespaceWithItsType)
 
     std::wstring strListing;
     for (const auto& [strName, strNamespace, value] : ReadProperties(m_pItem))
-        strListing += Format(L"%s/%s:%d=%s ", strNamespace.c_str(), strName.c_str(), value.vt, ToString(_bstr_t(value)).c_str());
+        strListing +=
+            Format(L"%s/%s:%d=%s ", strNamespace.c_str(), strName.c_str(), value.vt, ToString(_bstr_t(value)).c_str());
     EXPECT_EQ(strListing, L"one/a:20=1099511627776 two/a:5=2.5 one/b:8=text ");
 
     const auto pProperties = m_pItem.Read(&IQItem::GetProperties);

@@ -27,7 +27,10 @@ protected:
         double fFramerate = 0;
         ULONG nBitrate = 0;
         pItem.Check(pItem->GetVideoParams(&nWidth, &nHeight, &fFramerate, &nBitrate));
-        return Format(L"%s|%s|%u|%s|%ux%u %g %u %u", text(&IQTranscodeItemInt::get_InFile).c_str(), text(&IQTranscodeItemInt::get_OutFile).c_str(), pItem.Read(&IQTranscodeItemInt::get_Format), text(&IQTranscodeItemInt::get_QCProductCode).c_str(), nWidth, nHeight, fFramerate, nBitrate, pItem.Read(&IQTranscodeItemInt::AudioStreams));
+        return Format(L"%s|%s|%u|%s|%ux%u %g %u %u", text(&IQTranscodeItemInt::get_InFile).c_str(),
+                      text(&IQTranscodeItemInt::get_OutFile).c_str(), pItem.Read(&IQTranscodeItemInt::get_Format),
+                      text(&IQTranscodeItemInt::get_QCProductCode).c_str(), nWidth, nHeight, fFramerate, nBitrate,
+                      pItem.Read(&IQTranscodeItemInt::AudioStreams));
     }
 
     // An item whose parameters are "10x20 2.5 30 4".

@@ -182,8 +182,14 @@ protected:
     WorkTarget() { SetEnvironmentVariableW(L"TMP", m_Temp.GetPath().c_str()); }
     ~WorkTarget() override { SetEnvironmentVariableW(L"TMP", m_strFormerTemp.c_str()); }
 
-    static CItemPtr ItemFor(const std::wstring& strOutFile) { return MakeJob(L"in", strOutFile, 0).As<IQTranscodeItemInt>(); }
-    static std::wstring TargetOf(const CItemPtr& pItem) { return ToString(pItem.Read(&IQTranscodeItemInt::GetWorkTarget)); }
+    static CItemPtr ItemFor(const std::wstring& strOutFile)
+    {
+        return MakeJob(L"in", strOutFile, 0).As<IQTranscodeItemInt>();
+    }
+    static std::wstring TargetOf(const CItemPtr& pItem)
+    {
+        return ToString(pItem.Read(&IQTranscodeItemInt::GetWorkTarget));
+    }
 
     std::wstring m_strFormerTemp = ToString(_wgetenv(L"TMP"));
     CScratchDirectory m_Temp;

@@ -58,8 +58,9 @@ TEST_F(ItemXml, TheFrameRateComesBackExactlyWhereTheDecimalMarkIsAComma)
 TEST_F(ItemXml, NumbersAreReadAsFarAsTheyGo)
 {
     const std::tuple<std::wstring, ULONG, double> cases[] = {
-        {L"12abc", 12, 12}, {L"abc", 0, 0}, {L" +7.5", 7, 7.5}, {L"-1", 4294967295, -1}, {L"29,97", 29, 29},
-        {L"99999999999", 4294967295, 99999999999}, {L"1e999", 1, HUGE_VAL}, {L"1e-999", 1, 0}, {L"", 0, 0},
+        {L"12abc", 12, 12},      {L"abc", 0, 0},     {L" +7.5", 7, 7.5},
+        {L"-1", 4294967295, -1}, {L"29,97", 29, 29}, {L"99999999999", 4294967295, 99999999999},
+        {L"1e999", 1, HUGE_VAL}, {L"1e-999", 1, 0},  {L"", 0, 0},
     };
     for (const auto& [strText, nFormat, fFramerate] : cases) {
         EXPECT_EQ(Load(L"<item format='" + strText + L"' framerate='" + strText + L"'/>"), S_OK);

@@ -48,7 +48,8 @@ TEST(Module, ExportsExactlyTheFourEntryPointsAtTheirOrdinals)
             At<char>(library, At<DWORD>(library, pExports->AddressOfNames)[i]);
     }
     EXPECT_EQ(pExports->NumberOfFunctions, 4U);
-    EXPECT_THAT(exports, ElementsAre(Pair(1, "DllCanUnloadNow"), Pair(2, "DllGetClassObject"), Pair(3, "DllRegisterServer"), Pair(4, "DllUnregisterServer")));
+    EXPECT_THAT(exports, ElementsAre(Pair(1, "DllCanUnloadNow"), Pair(2, "DllGetClassObject"),
+                                     Pair(3, "DllRegisterServer"), Pair(4, "DllUnregisterServer")));
 }
 
 TEST(Module, ImportsOnlyWindowsOwnLibraries)
@@ -58,7 +59,9 @@ TEST(Module, ImportsOnlyWindowsOwnLibraries)
     for (const auto* p = Directory<IMAGE_IMPORT_DESCRIPTOR>(library, IMAGE_DIRECTORY_ENTRY_IMPORT); p->Name; ++p)
         CharLowerA(imports.emplace_back(At<char>(library, p->Name)).data());
     EXPECT_THAT(imports, Contains("oleaut32.dll"));
-    EXPECT_THAT(imports, Each(AnyOf("advapi32.dll", "gdi32.dll", "gdiplus.dll", "kernel32.dll", "msdmo.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll", "user32.dll", "version.dll")));
+    EXPECT_THAT(imports,
+                Each(AnyOf("advapi32.dll", "gdi32.dll", "gdiplus.dll", "kernel32.dll", "msdmo.dll", "msvcrt.dll",
+                           "ole32.dll", "oleaut32.dll", "shlwapi.dll", "user32.dll", "version.dll")));
 }
 
 TEST(Module, CarriesItsResources)
@@ -79,7 +82,9 @@ TEST(Module, CarriesItsResources)
         return pValue;
     };
     const auto& numbers = Deref(static_cast<VS_FIXEDFILEINFO*>(query(L"\\")));
-    EXPECT_THAT((std::array{numbers.dwFileVersionMS, numbers.dwFileVersionLS, numbers.dwProductVersionMS, numbers.dwProductVersionLS}), ElementsAre(0x00020005, 0x00C20000, 0x00020005, 0x00C20000));
+    EXPECT_THAT((std::array{numbers.dwFileVersionMS, numbers.dwFileVersionLS, numbers.dwProductVersionMS,
+                            numbers.dwProductVersionLS}),
+                ElementsAre(0x00020005, 0x00C20000, 0x00020005, 0x00C20000));
     EXPECT_STREQ(static_cast<wchar_t*>(query(LR"(\StringFileInfo\040904E4\ProductName)")), L"Kelvra Q Platform");
 }
 
@@ -117,7 +122,8 @@ TEST(Module, UnloadsAfterAJobAndAFailureAndLoadsAgain)
             const auto pTranscoder = CComPtr<IQTranscoder>::Create(CLSID_QTranscoder);
             const CEventRecorder recorder(pTranscoder);
             EXPECT_THROW(RunTranscode(pTranscoder), _com_error);
-            const std::wstring strInput = directory.Write(L"dot.gif", {"GIF89a\1\0\1\0\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 35});
+            const std::wstring strInput = directory.Write(
+                L"dot.gif", {"GIF89a\1\0\1\0\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\1\0\1\0\0\2\2D\1\0;", 35});
             pTranscoder.Check(pTranscoder->Init(MakeJob(strInput, directory / pszOutput, EQTranscodeOutFormat_JPG)));
             EXPECT_EQ(RunTranscode(pTranscoder), EQTranscodeResult_Completed);
             CoFreeUnusedLibrariesEx(0, 0);
@@ -152,7 +158,7 @@ TEST(Module, EachClassAnswersForItsOwnInterfacesAndVouchesForOne)
 {
     const std::pair<std::string, IID> interfaces[] = {
         {"transcoder", IID_IQTranscoder}, {"item", IID_IQTranscodeItem}, {"internal", IID_IQTranscodeItemInt},
-        {"dispatch", IID_IDispatch}, {"marshal", IID_IMarshal}, {"events", IID_IConnectionPointContainer},
+        {"dispatch", IID_IDispatch},      {"marshal", IID_IMarshal},     {"events", IID_IConnectionPointContainer},
     };
     const auto describe = [&](REFCLSID clsid) {
         const auto pObject = CComPtr<ISupportErrorInfo>::Create(clsid);

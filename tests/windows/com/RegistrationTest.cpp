@@ -88,9 +88,12 @@ TEST_F(Registration, WritesExactlyTheServersEntries)
         EXPECT_EQ((CClassesKey(L"Interface") / GuidToString(iid) / L"TypeLib").GetString(), kLibId);
 
     std::erase_if(lines, [](const std::wstring& s) { return s.starts_with(L"Interface") || s.starts_with(L"Type"); });
-    CLines expected = {L"CLSID", L"AppID", L"AppID/" + kAppId + L":=QTranscoder", L"AppID/QTranscoder.DLL:AppID=" + kAppId};
-    std::ranges::copy(LinesOfClass(L"QTranscoder", L"{30007B70-76CC-4CAB-A2C6-B3B3A9B52086}", L"Free"), std::back_inserter(expected));
-    std::ranges::copy(LinesOfClass(L"QTranscodeItem", L"{3F984869-F2A6-44DA-8930-37E666E4FC5E}", L"Both"), std::back_inserter(expected));
+    CLines expected = {L"CLSID", L"AppID", L"AppID/" + kAppId + L":=QTranscoder",
+                       L"AppID/QTranscoder.DLL:AppID=" + kAppId};
+    std::ranges::copy(LinesOfClass(L"QTranscoder", L"{30007B70-76CC-4CAB-A2C6-B3B3A9B52086}", L"Free"),
+                      std::back_inserter(expected));
+    std::ranges::copy(LinesOfClass(L"QTranscodeItem", L"{3F984869-F2A6-44DA-8930-37E666E4FC5E}", L"Both"),
+                      std::back_inserter(expected));
     EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
 }
 
@@ -157,7 +160,8 @@ TEST_F(Registration, AScriptTakesAnyPathAndSparesKeysThatOthersAdded)
 
 TEST_F(Registration, AMalformedScriptIsRefusedWhole)
 {
-    for (const wchar_t* pszScript : {L"", L"HKLM { A }", L"HKCR { A", L"HKCR { A } B", L"HKCR { A = d '1' }", L"HKCR { A = s 'open }", L"HKCR { ForceRemove '' }", L"HKCR { %UNKNOWN% }"})
+    for (const wchar_t* pszScript : {L"", L"HKLM { A }", L"HKCR { A", L"HKCR { A } B", L"HKCR { A = d '1' }",
+                                     L"HKCR { A = s 'open }", L"HKCR { ForceRemove '' }", L"HKCR { %UNKNOWN% }"})
         EXPECT_EQ(ComCall([&] { CRegistryScript(pszScript, {}).Register(); }), DISP_E_EXCEPTION) << pszScript;
     EXPECT_THAT(ListClasses(), IsEmpty());
 }

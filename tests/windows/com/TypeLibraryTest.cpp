@@ -54,7 +54,8 @@ CTexts ConstantsOf(const CComPtr<ITypeInfo>& pType, VARTYPE vt)
         ThrowIfFailed(pType->GetVarDesc(i, &pVariable));
         EXPECT_EQ(pVariable->varkind, VAR_CONST);
         EXPECT_EQ(pVariable->lpvarValue->vt, vt);
-        constants.push_back(NameOf(pType, pVariable->memid) + L"=" + ToString(_bstr_t(_variant_t(pVariable->lpvarValue))));
+        constants.push_back(NameOf(pType, pVariable->memid) + L"="
+                            + ToString(_bstr_t(_variant_t(pVariable->lpvarValue))));
         pType->ReleaseVarDesc(pVariable);
     }
     return constants;
@@ -68,7 +69,8 @@ std::wstring MethodsOf(const CComPtr<ITypeInfo>& pType)
         FUNCDESC* pMethod = nullptr;
         ThrowIfFailed(pType->GetFuncDesc(i, &pMethod));
         EXPECT_EQ(pMethod->oVft % sizeof(void*), 0U);
-        strMethods += Format(L"%d:%d:%s", int(pMethod->oVft / sizeof(void*)), pMethod->memid, NameOf(pType, pMethod->memid).c_str());
+        strMethods += Format(L"%d:%d:%s", int(pMethod->oVft / sizeof(void*)), pMethod->memid,
+                             NameOf(pType, pMethod->memid).c_str());
         for (int n = 0; n < pMethod->cParams; ++n)
             strMethods += pMethod->lprgelemdescParam[n].paramdesc.wParamFlags & PARAMFLAG_FOPT ? L"?" : L"";
         strMethods += L" ";
@@ -79,7 +81,10 @@ std::wstring MethodsOf(const CComPtr<ITypeInfo>& pType)
 
 class TypeLibrary : public Test {
 protected:
-    TypeLibrary() { ThrowIfFailed(LoadTypeLibEx(PathOfBuilt(L"QTranscoder.dll").c_str(), REGKIND_NONE, m_pLibrary.Put())); }
+    TypeLibrary()
+    {
+        ThrowIfFailed(LoadTypeLibEx(PathOfBuilt(L"QTranscoder.dll").c_str(), REGKIND_NONE, m_pLibrary.Put()));
+    }
 
     CComPtr<ITypeInfo> Type(UINT nIndex) const
     {
@@ -105,9 +110,17 @@ TEST_F(TypeLibrary, HoldsTwelveTypesInOrder)
         const GUID guid = AttributesOf(Type(i)).guid;
         types.push_back(NameOf(Type(i)) + (guid == GUID_NULL ? L"" : GuidToString(guid)));
     }
-    EXPECT_EQ(types, (CTexts{L"EQTranscodeOutType", L"EQTranscodeOutFormat", L"EQTranscodeFormatInfo", L"EQTranscodeEvent", L"EQTranscodeResult", L"EQTranscodeState",
-        L"QTranscoder{30007B70-76CC-4CAB-A2C6-B3B3A9B52086}", L"IQTranscoder{3DD14988-C132-4E2A-B675-D58CE3A8051B}", L"IQTranscodeItem{DE293548-BF12-4DF9-9051-C2B76FAF3239}", L"QTranscodeItem{3F984869-F2A6-44DA-8930-37E666E4FC5E}", L"IQTranscodeItemInt{3539A4CA-5B57-431F-8535-B1E765508994}", L"QTranscodeConstants{C5E8CF4F-8E29-43A3-9429-BD429D952CF3}"}));
-    EXPECT_THAT(ConstantsOf(Type(4), VT_I4), ElementsAre(L"EQTranscodeResult_Aborted=1", L"EQTranscodeResult_Completed=0", L"EQTranscodeResult_NotSupported=-1"));
+    EXPECT_EQ(types,
+              (CTexts{L"EQTranscodeOutType", L"EQTranscodeOutFormat", L"EQTranscodeFormatInfo", L"EQTranscodeEvent",
+                      L"EQTranscodeResult", L"EQTranscodeState", L"QTranscoder{30007B70-76CC-4CAB-A2C6-B3B3A9B52086}",
+                      L"IQTranscoder{3DD14988-C132-4E2A-B675-D58CE3A8051B}",
+                      L"IQTranscodeItem{DE293548-BF12-4DF9-9051-C2B76FAF3239}",
+                      L"QTranscodeItem{3F984869-F2A6-44DA-8930-37E666E4FC5E}",
+                      L"IQTranscodeItemInt{3539A4CA-5B57-431F-8535-B1E765508994}",
+                      L"QTranscodeConstants{C5E8CF4F-8E29-43A3-9429-BD429D952CF3}"}));
+    EXPECT_THAT(ConstantsOf(Type(4), VT_I4),
+                ElementsAre(L"EQTranscodeResult_Aborted=1", L"EQTranscodeResult_Completed=0",
+                            L"EQTranscodeResult_NotSupported=-1"));
 }
 
 TEST_F(TypeLibrary, HoldsTheServersStringConstants)
@@ -148,7 +161,8 @@ TEST_F(TypeLibrary, MethodsHaveTheirSlotsAndIds)
     EXPECT_EQ(MethodsOf(InterfaceOf(Type(7), -1)),
               L"7:1:Init 8:2:GetItem 9:3:IsSupported 10:4:Transcode? 11:5:Pause 12:6:Continue 13:7:Abort "
               L"14:8:GetState 15:9:GetInputFileInfo 16:10:GetOutputFormatInfo ");
-    EXPECT_EQ(MethodsOf(InterfaceOf(Type(8), -1)), L"7:1:Init? 8:2:SetVideoParams 9:3:SetAudioParams? 10:4:SetImageParams ");
+    EXPECT_EQ(MethodsOf(InterfaceOf(Type(8), -1)),
+              L"7:1:Init? 8:2:SetVideoParams 9:3:SetAudioParams? 10:4:SetImageParams ");
     EXPECT_EQ(MethodsOf(Type(10)),
               L"3:1:InFile 4:1:InFile 5:2:OutFile 6:2:OutFile 7:3:Format 8:3:Format 9:4:QCProductCode "
               L"10:4:QCProductCode 11:5:IsInited 12:6:Copy 13:7:GetWorkTarget 14:8:SetVideoParams 15:9:GetVideoParams "
@@ -164,7 +178,8 @@ TEST_F(TypeLibrary, TheOutsideComponentsMethodsHaveTheirSlots)
     };
     EXPECT_THAT(methods(LIBID_VUdovoZed, IID_IQItem), EndsWith(L"13:7:SetItemClass 14:8:GetProperties "));
     EXPECT_THAT(methods(LIBID_VUdovoZed, IID_IQItemProperties), EndsWith(L"10:4:GetValue 11:5:SetValue "));
-    EXPECT_THAT(methods(LIBID_QEventLib, IID__QEventDispatcher), AllOf(StartsWith(L"7:1:RegisterListener 8:2:UnregisterListener "), EndsWith(L"13:7:DeliverEvent ")));
+    EXPECT_THAT(methods(LIBID_QEventLib, IID__QEventDispatcher),
+                AllOf(StartsWith(L"7:1:RegisterListener 8:2:UnregisterListener "), EndsWith(L"13:7:DeliverEvent ")));
 }
 
 // The proxy that such a host gets is built from the type library.
