@@ -123,15 +123,24 @@ TEST_P(RunningJob, AbortEndsItAtTheNextPoll)
     EXPECT_EQ(paused.GetStory(), "Started Progress Paused Aborted");
 }
 
-TEST_P(RunningJob, FailsOnAFileThatEndsBeforeItsIndexSays)
+TEST_P(RunningJob, FailsOnAFileThatEndsBeforeItSays)
 {
-    for (const auto& [clip, eFormat] : {std::pair(kVideo, MPEG4_QVGA_15_384), std::pair(kAudio, AAC_64)}) {
+    const std::pair<SClip, EFormat> cases[] = {
+        {kVideo, MPEG4},
+        {kAudio, AAC},
+        {{"avi", "-c:v mpeg4 -c:a libmp3lame"}, MPEG4},
+        {{"wma", "-c:a wmav2"}, AAC},
+    };
+    std::vector<SJob> jobs;
+    for (const auto& [clip, eFormat] : cases) {
         const std::string strWhole = ReadFile(MakeClip(clip));
-        const SReport report =
-            RunUnfinished({Write("cut.mp4", strWhole.substr(0, strWhole.size() * 2 / 3)), m_Output, eFormat});
+        jobs.push_back({Write("cut." + clip.strExtension, strWhole.substr(0, strWhole.size() * 2 / 3)), m_Output, eFormat});
+    }
+    for (const SReport& report : RunJobs(jobs, GetParam())) {
         EXPECT_THAT(report.GetStory(), EndsWith("Error")) << report;
         EXPECT_THAT(report.errorCodes, Contains(kGraphExecutionError)) << report;
     }
+    EXPECT_TRUE(ReadFile(m_Output) == kOldContent);
 }
 
 TEST_P(RunningJob, RefusesWhatIsNoMediaAndFollowsNoReference)
