@@ -86,10 +86,7 @@ void RequireMinimumVersion(const CKFrame& frame, REFCLSID clsid, const std::wstr
     const KnownFilter* pRow = FindKnownFilter(clsid);
     if (!pRow || !*pRow->strMinimumVersion || CKVersionHelper::Compare(strVersion, pRow->strMinimumVersion) >= 0)
         return;
-    CKException exception = InvalidVersion(frame);
-    exception.AddParameter(L"Name", pRow->strName);
-    exception.AddParameter(L"MinimumVersionRequired", pRow->strMinimumVersion);
-    throw CKException(exception);
+    throw InvalidVersion(frame).With(L"Name", pRow->strName).With(L"MinimumVersionRequired", pRow->strMinimumVersion);
 }
 
 } // namespace

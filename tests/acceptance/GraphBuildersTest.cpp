@@ -39,7 +39,7 @@ TEST_P(UnknownBuilders, TranscodeAudio)
     Judge(Transcode("AAC", {"wav", "-c:a pcm_s16le"}, AAC_128), std::nullopt, {1, 2, 128000});
 }
 
-INSTANTIATE_TEST_SUITE_P(, UnknownBuilders, testing::ValuesIn(kBothVendors), testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Vendors, UnknownBuilders, testing::ValuesIn(kBothVendors), testing::PrintToStringParamName());
 
 TEST(LeftoverWrappers, DoNotHangTheJob)
 {
