@@ -126,8 +126,8 @@ CFilterPtr CQTranscodeGraphUtils::AddFilter_Vista(const CGraphPtr& pGraph, REFCL
     return kSource.Traced(L"AddFilter_Vista", [&](const CKFrame& frame) {
         frame.Require(pGraph);
         CFilterPtr pFilter;
-        frame.Require(SUCCEEDED(
-            CoCreateInstance(CLSID_DMOWrapperFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, pFilter.PutVoid())));
+        frame.Require(SUCCEEDED(CoCreateInstance(CLSID_DMOWrapperFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                                 pFilter.PutVoid())));
         const auto pWrapper = pFilter.TryAs<IDMOWrapperFilter>();
         frame.Require(pWrapper && SUCCEEDED(pWrapper->Init(clsid, DMOCATEGORY_AUDIO_DECODER)));
         return AddNamed(frame, pGraph, pFilter, clsid, strName);
@@ -195,7 +195,8 @@ void CQTranscodeGraphUtils::ConnectFilters3(const CGraphPtr& pGraph, const CFilt
             ConnectFilters1(pGraph, RequireOutputOfType(frame, pOutFilter, majorType), pInFilter, strInPin);
         };
         frame.Annotated(connect, [&](CKException& exception) {
-            Describe(exception, OutputText(majorType, pOutFilter), InputFilterText(strInPin, GetFilterName1(pInFilter)));
+            Describe(exception, OutputText(majorType, pOutFilter),
+                     InputFilterText(strInPin, GetFilterName1(pInFilter)));
         });
     });
 }

@@ -27,8 +27,10 @@ struct SDMO {
     DWORD nWrapperContext = CLSCTX_INPROC_SERVER;
 };
 
-constexpr SDMO kH264Encoder{CLSID_EmuzedH264EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed H.264 DMO Encoder", CLSCTX_ALL};
-constexpr SDMO kMPEG4Encoder{CLSID_EmuzedMPEG4EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed MPEG-4 DMO Encoder", CLSCTX_ALL};
+constexpr SDMO kH264Encoder{CLSID_EmuzedH264EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed H.264 DMO Encoder",
+                            CLSCTX_ALL};
+constexpr SDMO kMPEG4Encoder{CLSID_EmuzedMPEG4EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed MPEG-4 DMO Encoder",
+                             CLSCTX_ALL};
 constexpr SDMO kAACEncoder{CLSID_EmuzedAACEncoderDMO, DMOCATEGORY_AUDIO_ENCODER, L"Emuzed AAC DMO Encoder"};
 constexpr SDMO kAMRDecoder{CLSID_EmuzedAMRDMO, DMOCATEGORY_AUDIO_DECODER, L"Emuzed AMR DMO Encoder"};
 
@@ -155,7 +157,8 @@ void CQTranscodeGraphs::AricentMP42MP4(const CGraphPtr& pGraph, const CItemPtr& 
 {
     TraceAndBuild(L"AricentMP42MP4", pGraph, pItem, [&](const CQGraphSteps& steps) {
         const CFilterPtr pSource = steps.AddSource(CLSID_AricentMP4Source);
-        const CFilterPtr pVideo = steps.AddVideoDecoder(pSource, CLSID_AricentVideoDecoderA, CLSID_AricentVideoDecoderB);
+        const CFilterPtr pVideo =
+            steps.AddVideoDecoder(pSource, CLSID_AricentVideoDecoderA, CLSID_AricentVideoDecoderB);
         const std::array candidates{steps.Decoder(CLSID_AricentAudioDecoder)};
         AricentMP4DownStream1(pGraph, pVideo, steps.AddAudioDecoders(pSource, candidates), pItem);
     });

@@ -136,7 +136,8 @@ void CQTranscodeGraphs::DicasMP32AAC(const CGraphPtr& pGraph, const CItemPtr& pI
 {
     CQGraphSteps::Build(L"DicasMP32AAC", pGraph, pItem, [&](const CQGraphSteps& steps) {
         const CFilterPtr pSplitter = steps.AddSourceAndSplitter(CLSID_MPEG1Splitter);
-        const CLSID& decoder = CKVersionHelper::IsWindowsVistaOrNewer() ? CLSID_WindowsMP3DecoderDMO : CLSID_WindowsMP3Decoder;
+        const CLSID& decoder =
+            CKVersionHelper::IsWindowsVistaOrNewer() ? CLSID_WindowsMP3DecoderDMO : CLSID_WindowsMP3Decoder;
         DicasAACDownStream(pGraph, Utils::ConnectFilter(pGraph, pSplitter, MEDIATYPE_Audio, decoder), pItem);
     });
 }

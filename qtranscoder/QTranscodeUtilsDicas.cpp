@@ -79,8 +79,8 @@ constexpr SAVCLevelLimit AVCLevelLimits[] = {
 };
 // clang-format on
 
-constexpr int AACSampleRates[]
-    = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350, 0};
+constexpr int AACSampleRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                  22050, 16000, 12000, 11025, 8000,  7350,  0};
 
 bool IsWithinLimits(ULONG nBitrate)
 {

@@ -14,7 +14,8 @@ class UnknownBuilders : public testing::TestWithParam<SMachine> {
 protected:
     fs::path Transcode(const std::string& strKind, const SClip& clip, EFormat eFormat) const
     {
-        const std::string strBuilder = (GetParam().strVendor == "dicas" ? "DicasUnknown2" : "AricentUnknown2") + strKind;
+        const std::string strBuilder =
+            (GetParam().strVendor == "dicas" ? "DicasUnknown2" : "AricentUnknown2") + strKind;
         fs::path output = m_Scratch / "out.mp4";
         const SCommandResult result = RunCommand(
             CArguments{"env", "WINE_RUN_TEMP=" + m_Temp.GetPath().string()}

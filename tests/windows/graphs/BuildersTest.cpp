@@ -110,7 +110,9 @@ TEST_F(Builders, EachBuildsItsChainFromTheInputFileToTheWorkTarget)
 {
     const auto video = [](const std::string& str) { return CTexts{str + ".V > mpeg4", str + ".A > aac"}; };
     const auto split = [](const std::string& str) { return CTexts{"file.Output > " + str}; };
-    const auto decodeAudio = [](const std::string& str) { return CTexts{str + ".A > aac decoder", "aac decoder.Out > aac"}; };
+    const auto decodeAudio = [](const std::string& str) {
+        return CTexts{str + ".A > aac decoder", "aac decoder.Out > aac"};
+    };
     const auto decode = [&](const std::string& str) {
         return decodeAudio(str) + CTexts{str + ".V > mpeg4 decoder", "mpeg4 decoder.Out > mpeg4"};
     };
@@ -205,8 +207,8 @@ TEST_F(Builders, TheSecondCandidateFollowsTheFirstWithoutALineInTheLog)
 TEST_F(Builders, WhereNoDecoderConnectsTheSourceIsHandedOnAndOneLineIsLogged)
 {
     InstallMP4({{L"V", kRawVideo}, {L"A1", kRawAudio}, {L"A2", kRawAudio}});
-    for (const auto& [strSource, build] :
-         {std::pair<std::string, CBuilder>{"dicas mp4", Graphs::DicasMP42MP4}, {"aricent mp4", Graphs::AricentMP42MP4}}) {
+    for (const auto& [strSource, build] : {std::pair<std::string, CBuilder>{"dicas mp4", Graphs::DicasMP42MP4},
+                                           {"aricent mp4", Graphs::AricentMP42MP4}}) {
         EXPECT_THAT(Build(build, {.nAudioStreams = 2}),
                     IsSupersetOf({strSource + ".V > mpeg4", strSource + ".A1 > aac", strSource + ".A2 > aac"}));
         EXPECT_EQ(LogWith(kVideoInfo).size(), 1U);
@@ -214,7 +216,8 @@ TEST_F(Builders, WhereNoDecoderConnectsTheSourceIsHandedOnAndOneLineIsLogged)
     }
 
     InstallMP4({{L"A", kRawAudio}});
-    EXPECT_THAT(Build(Graphs::AricentMP42AAC), UnorderedElementsAre("aricent mp4.A > aac", "aac.out0 > mux", "amr dmo"));
+    EXPECT_THAT(Build(Graphs::AricentMP42AAC),
+                UnorderedElementsAre("aricent mp4.A > aac", "aac.out0 > mux", "amr dmo"));
     m_Classes.Uninstall(CLSID_EmuzedAMRDMO);
     EXPECT_THAT(Build(Graphs::AricentMP42AAC), UnorderedElementsAre("aricent mp4.A > aac", "aac.out0 > mux"));
     EXPECT_THAT(LogWith(kAudioInfo), ElementsAre(HasSubstr("Not supported graph.")));
@@ -232,7 +235,9 @@ TEST_F(Builders, TheStreamCountBoundsTheEncodersAndInAnAudioJobTheDecoders)
     InstallMP4({{L"V", kMPEG4}, {L"A1", kAAC}, {L"A2", kAAC}, {L"A3", kAAC}, {L"A4", kAAC}});
     const auto count = [&](CBuilder build, long nStreams) {
         const CTexts wiring = Build(build, {.nAudioStreams = nStreams});
-        const auto countOf = [&](const auto& matcher) { return std::ranges::count_if(wiring, testing::Matches(matcher)); };
+        const auto countOf = [&](const auto& matcher) {
+            return std::ranges::count_if(wiring, testing::Matches(matcher));
+        };
         return std::pair<int, int>(countOf(testing::EndsWith("> aac decoder")), countOf(StartsWith("aac.")));
     };
     for (const CBuilder build : {Graphs::DicasMP42MP4, Graphs::AricentMP42MP4}) {
@@ -246,14 +251,16 @@ TEST_F(Builders, TheStreamCountBoundsTheEncodersAndInAnAudioJobTheDecoders)
     }
 
     Install(CLSID_WMAsfReader, {"asf", {}, {{L"A1", kAMR}, {L"A2", kRawAudio}, {L"A3", kRawAudio}}});
-    EXPECT_THAT(Build(Graphs::DicasASF2AAC), UnorderedElementsAre("asf.A2 > aac", "aac.Out > mux", "mux.Output > writer"));
+    EXPECT_THAT(Build(Graphs::DicasASF2AAC),
+                UnorderedElementsAre("asf.A2 > aac", "aac.Out > mux", "mux.Output > writer"));
 }
 
 TEST_F(Builders, AGraphWithNothingToEncodeIsNotSupported)
 {
     const auto isRefusal = [](const std::string& strDownStream, const std::string& strBuilder) {
         const std::string strName = "CQTranscodeGraphs::" + strDownStream;
-        return ElementsAre("60013 " + strName, "via " + strName, "via " + strName, "via CQTranscodeGraphs::" + strBuilder);
+        return ElementsAre("60013 " + strName, "via " + strName, "via " + strName,
+                           "via CQTranscodeGraphs::" + strBuilder);
     };
     Install(CLSID_WMAsfReader, {"asf", {}, {{L"X", kOther}}});
     EXPECT_THAT(FailureOf([&] { Build(Graphs::DicasASF2AAC); }), isRefusal("DicasAACDownStream", "DicasASF2AAC"));
@@ -279,7 +286,8 @@ TEST_F(Builders, OnlyTheMP4DownStreamBuildersTakeMissingFilters)
     EXPECT_THAT(FailureOf([&] { Graphs::AricentAACDownStream(m_pGraph, pNone, pItem); }).at(0), StartsWith("1010"));
     EXPECT_THAT(FailureOf([&] { Graphs::AricentAACDownStream1(m_pGraph, none, pItem); }).at(0), StartsWith("1010"));
     EXPECT_THAT(Wiring(), IsEmpty());
-    EXPECT_THAT(FailureOf([&] { Graphs::DicasMP4DownStream(m_pGraph, pNone, pNone, pItem); }).at(0), StartsWith("60013"));
+    EXPECT_THAT(FailureOf([&] { Graphs::DicasMP4DownStream(m_pGraph, pNone, pNone, pItem); }).at(0),
+                StartsWith("60013"));
 
     const SFake audio{"audio", {}, {{L"A", kRawAudio}}};
     NewGraph();
@@ -316,7 +324,8 @@ TEST_F(Builders, AnAricentVideoJobGoesOnWithTheStreamThatAnEncoderTakes)
 
     m_Classes.Uninstall(CLSID_EmuzedAACEncoderDMO);
     EXPECT_THAT(Build(Graphs::AricentASF2MP4), UnorderedElementsAre("asf.V > mpeg4", "mpeg4.out0 > mux"));
-    EXPECT_THAT(FailureOf([&] { Build(Graphs::AricentASF2AAC); }).at(0), "60013 CQTranscodeGraphs::AricentAACDownStream");
+    EXPECT_THAT(FailureOf([&] { Build(Graphs::AricentASF2AAC); }).at(0),
+                "60013 CQTranscodeGraphs::AricentAACDownStream");
     EXPECT_THAT(Wiring(), UnorderedElementsAre("asf", "mux"));
 }
 

@@ -97,9 +97,8 @@ TEST_F(DicasSettings, RatesOutsideTheLimitsAreNotWritten)
 
     CDicasSlots avc({"AVC", "Rate"});
     avc.answers = {{"AVC.4", {150000}}};
-    EXPECT_THAT(SetVideo(avc, {.fFramerate = -1}),
-                ElementsAre("AVC.25(0)", "AVC.23(1)", "AVC.13(0)", "AVC.4(?)", LevelCall(11), "Rate.3(150000)",
-                            "Rate.7(4000)"));
+    EXPECT_THAT(SetVideo(avc, {.fFramerate = -1}), ElementsAre("AVC.25(0)", "AVC.23(1)", "AVC.13(0)", "AVC.4(?)",
+                                                               LevelCall(11), "Rate.3(150000)", "Rate.7(4000)"));
     avc.failing = {"AVC.4"};
     EXPECT_THAT(SetVideo(avc, {}), IsSupersetOf(CTexts{LevelCall(13), "Rate.3(500000)"}));
     EXPECT_THAT(SetVideo(avc, {.fFramerate = 500}), Not(Contains(StartsWith("AVC.33"))));
@@ -196,8 +195,8 @@ TEST_F(AricentSettings, AVideoSettingThatIsRefusedInEveryFormIsAnError)
 {
     const auto isError = ElementsAre("60017 CQTranscodeUtils::SetAricentVideoEncodeParams",
                                      "via CQTranscodeUtils::SetAricentVideoEncodeParams");
-    const std::set<std::string> cases[]
-        = {{"SetEncoderLevel"}, {"BitRate"}, {"ScalingHeight"}, {"ScalingWidth"}, {"FrameRate", "VOPRate"}};
+    const std::set<std::string> cases[] = {
+        {"SetEncoderLevel"}, {"BitRate"}, {"ScalingHeight"}, {"ScalingWidth"}, {"FrameRate", "VOPRate"}};
     for (const auto& refused : cases)
         EXPECT_THAT(FailureOf([&] { SetVideo(m_CIF, m_Job, refused); }), isError) << *refused.begin();
 
@@ -219,15 +218,15 @@ TEST_F(AricentSettings, ThePictureIsFittedToEvenSidesAndNeverEnlarged)
         {VideoOfSize({101, 101}), {102, 102}},
     };
     for (const auto& [input, scaled] : cases) {
-        EXPECT_THAT(SetVideo(input, m_Job),
-                    IsSupersetOf({".ScalingWidth=UINT:" + std::to_string(scaled.cx),
-                                  ".ScalingHeight=UINT:" + std::to_string(scaled.cy)}));
+        EXPECT_THAT(SetVideo(input, m_Job), IsSupersetOf({".ScalingWidth=UINT:" + std::to_string(scaled.cx),
+                                                          ".ScalingHeight=UINT:" + std::to_string(scaled.cy)}));
     }
 }
 
 TEST_F(AricentSettings, NothingIsScaledWithoutBothSizes)
 {
-    const auto isUnscaled = ElementsAre(StartsWith(".SetEncoderLevel"), StartsWith(".BitRate"), StartsWith(".FrameRate"));
+    const auto isUnscaled =
+        ElementsAre(StartsWith(".SetEncoderLevel"), StartsWith(".BitRate"), StartsWith(".FrameRate"));
     EXPECT_THAT(SetVideo(m_CIF, {.nWidth = 320}), isUnscaled);
     EXPECT_THAT(SetVideo(VideoOfSize({352, 288}, FORMAT_WaveFormatEx), m_Job), isUnscaled);
     EXPECT_THAT(SetVideo(VideoOfSize({352, 288}, FORMAT_VideoInfo2), m_Job), isUnscaled) << "too short for its type";
@@ -242,7 +241,8 @@ TEST_F(AricentSettings, TheAudioEncoderGetsTheOverrideOrTheItemsBitRate)
     EXPECT_THAT(set({""}, 64000, 96000), ElementsAre(".BitRate=I4:96000"));
     EXPECT_THAT(set({""}, 64000, 0), ElementsAre(".BitRate=I4:64000"));
     EXPECT_THAT(set({""}, 0, 0), ElementsAre(".BitRate=EMPTY"));
-    for (const SFake& plan : {SFake{.strLabel = "", .refused = {"BitRate"}}, {.strLabel = "", .lacks = {IID_IPropertyBag}}}) {
+    for (const SFake& plan :
+         {SFake{.strLabel = "", .refused = {"BitRate"}}, {.strLabel = "", .lacks = {IID_IPropertyBag}}}) {
         EXPECT_THAT(FailureOf([&] { set(plan, 64000, 0); }),
                     ElementsAre("60013 CQTranscodeUtils::SetAricentAudioEncodeParams",
                                 "via CQTranscodeUtils::SetAricentAudioEncodeParams"));

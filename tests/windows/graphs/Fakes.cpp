@@ -41,10 +41,7 @@ std::string ValueText(const VARIANT& value)
 // What filters and DMOs have in common.
 class CPlanned : public IFakeLabel, public IPropertyBag {
 public:
-    explicit CPlanned(SFake plan)
-        : m_Plan(std::move(plan))
-    {
-    }
+    explicit CPlanned(SFake plan) : m_Plan(std::move(plan)) {}
 
     std::string GetLabel() override { return m_Plan.strLabel; }
 
@@ -76,11 +73,7 @@ protected:
 
 class CFakeInput : public CInputPin {
 public:
-    CFakeInput(CFilter& filter, const SFakePin& plan)
-        : CInputPin(filter, plan.strId)
-        , m_Plan(plan)
-    {
-    }
+    CFakeInput(CFilter& filter, const SFakePin& plan) : CInputPin(filter, plan.strId), m_Plan(plan) {}
 
 private:
     std::vector<CMediaType> Offers() override { return {m_Plan.type}; }
@@ -91,11 +84,7 @@ private:
 
 class CFakeOutput : public COutputPin {
 public:
-    CFakeOutput(CFilter& filter, const SFakePin& plan)
-        : COutputPin(filter, plan.strId)
-        , m_Plan(plan)
-    {
-    }
+    CFakeOutput(CFilter& filter, const SFakePin& plan) : COutputPin(filter, plan.strId), m_Plan(plan) {}
 
 private:
     // Twice, since a search must not list a pin once for each of its types.
@@ -110,9 +99,7 @@ class CFakeFilter : public CFilter,
                     public IFileSinkFilter,
                     public IDMOWrapperFilter {
 public:
-    CFakeFilter(const SFake& plan, REFCLSID clsid)
-        : CFilter(clsid)
-        , CPlanned(plan)
+    CFakeFilter(const SFake& plan, REFCLSID clsid) : CFilter(clsid), CPlanned(plan)
     {
         for (const SFakePin& pin : m_Plan.inputs)
             AddPin<CFakeInput>(*this, pin);

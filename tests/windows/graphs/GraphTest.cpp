@@ -54,8 +54,7 @@ CTexts FailureOf(const std::function<void()>& call)
     return entries;
 }
 
-CGraphTest::CGraphTest()
-    : m_VersionHook(GetVersionExW, GetChosenVersion)
+CGraphTest::CGraphTest() : m_VersionHook(GetVersionExW, GetChosenVersion)
 {
     RunOnVista(false);
     NewGraph();
