@@ -144,11 +144,9 @@ void CQTranscoder::ClearSampleCallbacks(SProgressSources& sources)
 void CQTranscoder::StartGraph(const CKFrame& frame)
 {
     const HRESULT hr = RunGraph();
-    if (hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)) {
-        CKException exception = frame.Error(GetSharingViolationText(), EQError_SharingViolation);
-        exception.AddParameter(L"File", ToString(m_pItem.Read(&IQTranscodeItemInt::get_OutFile)));
-        throw CKException(exception);
-    }
+    if (hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION))
+        throw frame.Error(GetSharingViolationText(), EQError_SharingViolation)
+            .With(L"File", ToString(m_pItem.Read(&IQTranscodeItemInt::get_OutFile)));
     frame.Check(hr);
     m_bRunning = true;
 }
@@ -205,8 +203,6 @@ LONG CQTranscoder::Conclude(const CKFrame& frame, LONG nEndCode, LONGLONG nDurat
     case EC_ERRORABORT:
         throw frame.Error(GetGraphExecutionErrorText(), EQError_GraphExecution);
     default:
-        CKException exception = frame.Error(GetUnknownEndcodeText(), EQError_UnknownEndcode);
-        exception.AddParameter(L"Code", nEndCode);
-        throw CKException(exception);
+        throw frame.Error(GetUnknownEndcodeText(), EQError_UnknownEndcode).With(L"Code", std::to_wstring(nEndCode));
     }
 }
