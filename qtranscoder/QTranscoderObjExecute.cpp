@@ -105,8 +105,8 @@ LONG CQTranscoder::Execute(bool bLowPriority)
 LONGLONG CQTranscoder::GetDuration(const CComPtr<IMediaSeeking>& pSeeking, const std::wstring& strInFile)
 {
     return kSource.Traced(L"GetDuration", [&](const CKFrame& frame) {
-        if (REFERENCE_TIME nTime = 0; pSeeking && SUCCEEDED(pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME)) &&
-                                      SUCCEEDED(pSeeking->GetDuration(&nTime)))
+        if (REFERENCE_TIME nTime = 0; pSeeking && SUCCEEDED(pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME))
+                                      && SUCCEEDED(pSeeking->GetDuration(&nTime)))
             return ToMilliseconds(nTime);
 
         LONGLONG nDuration = 0;
@@ -126,8 +126,8 @@ void CQTranscoder::AttachSampleCallbacks(SProgressSources& sources)
         return;
 
     if (SetSampleCallback(CLSID_DicasAudioEncoder, sources.audio)) {
-        if (SetSampleCallback(CLSID_DicasMPEG4VideoEncoder, sources.video) ||
-            SetSampleCallback(CLSID_DicasH264Encoder, sources.video))
+        if (SetSampleCallback(CLSID_DicasMPEG4VideoEncoder, sources.video)
+            || SetSampleCallback(CLSID_DicasH264Encoder, sources.video))
             return;
         ClearSampleCallback(sources.audio);
     }

@@ -1,7 +1,7 @@
 #include "standins/filter/Filter.h"
 
+#include "platform/Enumerator.h"
 #include "platform/WideString.h"
-#include "standins/filter/Enumerator.h"
 
 STDMETHODIMP CFilter::GetClassID(CLSID* pClsid)
 {

@@ -1,8 +1,18 @@
 #include "standins/filter/Pin.h"
 
-#include "standins/filter/Enumerator.h"
+#include "platform/Enumerator.h"
 #include "standins/filter/Filter.h"
 #include "standins/filter/Sample.h"
+
+// For the enumerator of media types.
+static AM_MEDIA_TYPE* HandOut(CMediaType type)
+{
+    auto* pRecord = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+    if (!pRecord)
+        ThrowComError(E_OUTOFMEMORY);
+    *pRecord = type.Detach();
+    return pRecord;
+}
 
 namespace {
 

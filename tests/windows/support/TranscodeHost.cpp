@@ -76,11 +76,19 @@ std::string STranscodeEvent::GetName() const
     return kNames.at(GetType() - EQTranscodeEvent_Started);
 }
 
-CEventRecorder::CEventRecorder(const CComPtr<IQTranscoder>& pTranscoder, CHook hook) : m_Hook(std::move(hook))
+CEventRecorder::CEventRecorder(const CComPtr<IQTranscoder>& pTranscoder, CHook hook)
 {
     ThrowIfFailed(
         pTranscoder.As<IConnectionPointContainer>()->FindConnectionPoint(__uuidof(_QEventListener), m_pPoint.Put()));
-    const auto pListener = CComObject<CListener>::Create([this](const STranscodeEvent& event) { Record(event); });
+    const auto pListener = CComObject<CListener>::Create(
+        [pRecording = m_pRecording, hook = std::move(hook)](const STranscodeEvent& event) {
+            {
+                const std::lock_guard lock(pRecording->mutex);
+                pRecording->events.push_back(event);
+            }
+            if (hook)
+                hook(event);
+        });
     ThrowIfFailed(m_pPoint->Advise(pListener, &m_nCookie));
 }
 
@@ -91,18 +99,8 @@ CEventRecorder::~CEventRecorder()
 
 std::vector<STranscodeEvent> CEventRecorder::GetEvents() const
 {
-    const std::lock_guard lock(m_Mutex);
-    return m_Events;
-}
-
-void CEventRecorder::Record(const STranscodeEvent& event)
-{
-    {
-        const std::lock_guard lock(m_Mutex);
-        m_Events.push_back(event);
-    }
-    if (m_Hook)
-        m_Hook(event);
+    const std::lock_guard lock(m_pRecording->mutex);
+    return m_pRecording->events;
 }
 
 _variant_t MissingArgument()

@@ -7,6 +7,7 @@
 #include <ocidl.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,11 +47,13 @@ public:
     std::vector<STranscodeEvent> GetEvents() const;
 
 private:
-    void Record(const STranscodeEvent& event);
+    struct SRecording {
+        std::mutex mutex;
+        std::vector<STranscodeEvent> events;
+    };
 
-    mutable std::mutex m_Mutex;
-    std::vector<STranscodeEvent> m_Events;
-    CHook m_Hook;
+    // Shared with the listener, which an event on another thread may still reach after it was unadvised.
+    std::shared_ptr<SRecording> m_pRecording = std::make_shared<SRecording>();
     CComPtr<IConnectionPoint> m_pPoint;
     DWORD m_nCookie = 0;
 };

@@ -184,8 +184,9 @@ void RunHarassedJobs(const std::wstring& strInFile, const std::wstring& strOutFi
     auto harasser = OnAnotherThread([&] {
         for (std::mt19937 random(nSeed); !bDone; Sleep(random() % 10)) {
             const unsigned nDraw = random() % 300;
-            pTranscoder.Read(nDraw == 0 ? &IQTranscoder::Abort
-                                        : nDraw < 50 ? &IQTranscoder::Pause : &IQTranscoder::Continue);
+            pTranscoder.Read(nDraw == 0   ? &IQTranscoder::Abort
+                             : nDraw < 50 ? &IQTranscoder::Pause
+                                          : &IQTranscoder::Continue);
             const CEventRecorder passerBy(pTranscoder);
         }
     });

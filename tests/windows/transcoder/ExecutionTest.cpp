@@ -153,10 +153,8 @@ TEST_F(Execution, LowPriorityLastsWhileTheGraphRuns)
         int nPriority;
         HRESULT hrRun = S_OK;
     } cases[] = {
-        {true, THREAD_PRIORITY_IDLE},
-        {MissingArgument(), THREAD_PRIORITY_IDLE},
-        {1L, THREAD_PRIORITY_IDLE, E_FAIL},
-        {false, THREAD_PRIORITY_BELOW_NORMAL},
+        {true, THREAD_PRIORITY_IDLE},           {MissingArgument(), THREAD_PRIORITY_IDLE},
+        {1L, THREAD_PRIORITY_IDLE, E_FAIL},     {false, THREAD_PRIORITY_BELOW_NORMAL},
         {65536L, THREAD_PRIORITY_BELOW_NORMAL},
     };
     Init();

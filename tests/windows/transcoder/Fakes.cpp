@@ -48,8 +48,8 @@ public:
 
     HRESULT InternalQueryInterface(REFIID riid, void** ppv)
     {
-        if ((riid == __uuidof(IDMOWrapperFilter) && m_Script.strVendor.empty()) ||
-            (riid == IID_IMediaSeeking && !(m_strRole == "multiplexer" && m_Script.nMultiplexerPosition)))
+        if ((riid == __uuidof(IDMOWrapperFilter) && m_Script.strVendor.empty())
+            || (riid == IID_IMediaSeeking && !(m_strRole == "multiplexer" && m_Script.nMultiplexerPosition)))
             return E_NOINTERFACE;
         const HRESULT hr = QueryAmong<IFileSourceFilter, IFileSinkFilter, IDMOWrapperFilter, IPropertyBag,
                                       IMpegableDeliver, IMediaSeeking>(this, riid, ppv);
@@ -236,9 +236,8 @@ CFakeDirectShow::CFakeDirectShow(const SScript& script) : m_Script(script)
     m_Classes.emplace_back(CLSID_FilterGraph, CComClassFactory::For<CFakeGraph>(this));
     m_Classes.emplace_back(CLSID_MediaDet, CComClassFactory::For<CFakeDetector>(&script));
     const std::pair<CLSID, const char*> roles[] = {
-        {CLSID_WMAsfReader, "source"},           {CLSID_DicasAudioEncoder, "audio"},
-        {CLSID_DicasMultiplexer, "multiplexer"}, {CLSID_DicasMP4Writer, "writer"},
-        {CLSID_DMOWrapperFilter, "audio"},       {CLSID_EmuzedMultiplexer, "multiplexer"},
+        {CLSID_WMAsfReader, "source"},    {CLSID_DicasAudioEncoder, "audio"}, {CLSID_DicasMultiplexer, "multiplexer"},
+        {CLSID_DicasMP4Writer, "writer"}, {CLSID_DMOWrapperFilter, "audio"},  {CLSID_EmuzedMultiplexer, "multiplexer"},
     };
     for (const auto& [clsid, pszRole] : roles)
         m_Classes.emplace_back(clsid, CComClassFactory::For<CFakeFilter>(this, pszRole));

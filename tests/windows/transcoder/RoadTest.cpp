@@ -35,9 +35,9 @@ TEST_F(Road, ACompletedJobIsAnnouncedAndMovedIntoNewDirectories)
     EXPECT_EQ(m_Fakes.TakeCalls(), (CNames{"Load", "Run", "Poll", "Stop", "Release"}));
     const auto events = TakeEvents();
     ASSERT_EQ(events.size(), 3U);
-    EXPECT_THAT(LayoutOf(events[1]), ElementsAre(Pair(L"Type", VT_I4), Pair(L"Done", VT_I8), Pair(L"Total", VT_I8),
-                                                 Pair(L"InFile", VT_BSTR), Pair(L"OutFile", VT_BSTR),
-                                                 Pair(L"OutFormat", VT_I4), Pair(L"TimeStamp", VT_UI4)));
+    EXPECT_THAT(LayoutOf(events[1]),
+                ElementsAre(Pair(L"Type", VT_I4), Pair(L"Done", VT_I8), Pair(L"Total", VT_I8), Pair(L"InFile", VT_BSTR),
+                            Pair(L"OutFile", VT_BSTR), Pair(L"OutFormat", VT_I4), Pair(L"TimeStamp", VT_UI4)));
     for (const STranscodeEvent& event : events) {
         EXPECT_EQ(TextOf(event, L"InFile"), m_Directory / L"in.wma");
         EXPECT_EQ(TextOf(event, L"OutFile"), m_strOutFile);

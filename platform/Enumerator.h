@@ -1,24 +1,16 @@
-// DirectShow's enumerators of pins and of media types, each over a snapshot.
+// A COM enumerator over a snapshot of a list.
 #pragma once
 
 #include "platform/ComObject.h"
-#include "platform/DirectShow.h"
 
 #include <algorithm>
+#include <vector>
 
-// An element as the caller of an enumerator gets it, to release or free.
-inline IPin* HandOut(CComPtr<IPin> pPin)
+// An element as the caller of an enumerator gets it, to release or free. Other kinds of element bring an overload.
+template <class Interface>
+Interface* HandOut(CComPtr<Interface> pElement)
 {
-    return pPin.Detach();
-}
-
-inline AM_MEDIA_TYPE* HandOut(CMediaType type)
-{
-    auto* pRecord = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    if (!pRecord)
-        ThrowComError(E_OUTOFMEMORY);
-    *pRecord = type.Detach();
-    return pRecord;
+    return pElement.Detach();
 }
 
 template <class Interface, class Element>
