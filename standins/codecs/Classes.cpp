@@ -103,6 +103,8 @@ std::vector<SClass> MakeClasses()
         Row<CFileReader>(Wine, CLSID_WMAsfReader, L"WMAsf Reader", SReadable{"asf"}),
         // Wine's own needs GStreamer's plug-ins.
         Row<CDecoderFilter>(Wine, CLSID_WindowsMP3Decoder, L"Windows MP3 Decoder", kAudio, mp3),
+        // Wine's own loses nearly every frame of a file below 32 kHz.
+        Row<CDecoderDMO>(Wine, CLSID_WindowsMP3DecoderDMO, L"MP3 Decoder DMO", kAudio, mp3),
     };
 }
 

@@ -13,6 +13,7 @@ extern "C" {
 namespace {
 
 constexpr double kMaxFrameRate = 240;
+constexpr int64_t kMeasuredBytes = 256 << 10;
 // Steps in a stream's clock beyond these are breaks, as between joined files, and not part of the content.
 constexpr int64_t kMaxStepBack = kSecond;
 constexpr int64_t kMaxStepForward = 10 * kSecond;
@@ -84,6 +85,24 @@ CDemuxer::CDemuxer(CByteSource& source, const char* pszContainers)
     m_pContext.reset(pContext);
     Check(nOpened < 0 ? AVERROR_INVALIDDATA : 0);
     Check(avformat_find_stream_info(pContext, nullptr));
+    if (IsContainer(*pContext, "amr"))
+        MeasureByFrames(*pContext->streams[0]);
+}
+
+// An AMR file states no length, and its frames shrink to almost nothing in the pauses of speech, so the bit rate
+// misleads. The frames of a short file are counted; the head of a long one stands for the whole.
+void CDemuxer::MeasureByFrames(AVStream& stream)
+{
+    int64_t nBytes = 0;
+    int64_t nTicks = 0;
+    for (const CPacket pPacket = NewPacket(); nBytes < kMeasuredBytes; av_packet_unref(pPacket.get())) {
+        if (av_read_frame(m_pContext.get(), pPacket.get()) < 0)
+            break;
+        nBytes += pPacket->size;
+        nTicks += pPacket->duration;
+    }
+    stream.duration = nBytes < kMeasuredBytes ? nTicks : av_rescale(nTicks, m_Source.GetSize(), nBytes);
+    Check(av_seek_frame(m_pContext.get(), stream.index, 0, AVSEEK_FLAG_BACKWARD));
 }
 
 std::vector<CDemuxer::SStream> CDemuxer::GetStreams() const

@@ -41,6 +41,7 @@ private:
     static int ReadBytes(void* pDemuxer, uint8_t* pBytes, int nSize);
     static int64_t SeekBytes(void* pDemuxer, int64_t nOffset, int nWhence);
     int Check(int nResult) const;
+    void MeasureByFrames(AVStream& stream);
     void RequireWholeFile();
     void Retime(AVPacket& packet, STimeline& timeline) const;
 
