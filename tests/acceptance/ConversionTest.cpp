@@ -207,8 +207,8 @@ TEST_P(Conversion, ComesOutRight)
     ASSERT_EQ(report.GetStory(), "Started Progress Completed") << report;
     EXPECT_EQ(report.strResult, "Completed");
     EXPECT_EQ(report.bSupported, true);
-    for (const fs::path left : fs::directory_iterator(temp.GetPath()))
-        EXPECT_NE(left.extension(), output.extension()) << "a work file was left behind";
+    for (const auto& left : fs::directory_iterator(temp.GetPath()))
+        EXPECT_NE(left.path().extension(), output.extension()) << "a work file was left behind";
 
     const CFields& lastProgress = report.events.end()[-2];
     EXPECT_EQ(lastProgress.Number("Done"), lastProgress.Number("Total"));
