@@ -154,7 +154,8 @@ void CKException::FromXML(const std::wstring& strXML)
 CKXmlNode* CKException::GetLastErrorEntry(bool bSkipTrace) const
 {
     for (CKXmlNode* pEntry : NewestFirst(*m_pRoot)) {
-        if (!pEntry->GetChildren(kErrorCode).empty() && !(bSkipTrace && GetErrorCode(pEntry) == EKError_StackTrace))
+        const bool bSkipped = bSkipTrace && GetErrorCode(pEntry) == EKError_StackTrace;
+        if (!bSkipped && !pEntry->GetChildren(kErrorCode).empty())
             return pEntry;
     }
     return nullptr;
