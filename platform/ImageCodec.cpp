@@ -167,7 +167,7 @@ void WritePixels(const CImage& image, IStream* pStream, REFGUID format)
 void Encode(const CImage& image, IStream* pStream, REFGUID format)
 {
     CImage converted;
-    if (format == kImageFormatJPEG && image.GetBPP() != 24)
+    if ((format == kImageFormatJPEG && image.GetBPP() != 24) || (format == kImageFormatPNG && image.GetBPP() == 16))
         LayOverWhite(image, converted, 24);
     else if (format != kImageFormatPNG && image.HasAlpha())
         LayOverWhite(image, converted, 32);
