@@ -104,9 +104,9 @@ bool CImage::StretchBlt(CImage& destination) const
 
     // A new context combines the pixels that it drops with AND, which suits only black on white.
     const CBitmapContext context(destination.m_hBitmap.get());
-    return context && SetStretchBltMode(context.Get(), COLORONCOLOR) &&
-           StretchDIBits(context.Get(), 0, 0, destination.GetWidth(), destination.GetHeight(), 0, 0, GetWidth(),
-                         GetHeight(), GetRow(bBottomUp ? GetHeight() - 1 : 0), info.Get(), DIB_RGB_COLORS, SRCCOPY);
+    return context && SetStretchBltMode(context.Get(), COLORONCOLOR)
+           && StretchDIBits(context.Get(), 0, 0, destination.GetWidth(), destination.GetHeight(), 0, 0, GetWidth(),
+                            GetHeight(), GetRow(bBottomUp ? GetHeight() - 1 : 0), info.Get(), DIB_RGB_COLORS, SRCCOPY);
 }
 
 bool CImage::MakeDrawable()
@@ -124,7 +124,7 @@ void CImage::ReadRow(int y, std::span<RGBQUAD> pixels) const
 {
     const BYTE* pRow = GetRow(y);
     const auto read = [&](auto pixelAt) {
-        for (size_t x = 0; RGBQUAD& pixel : pixels.first(GetWidth()))
+        for (size_t x = 0; RGBQUAD & pixel : pixels.first(GetWidth()))
             pixel = pixelAt(x++);
     };
 

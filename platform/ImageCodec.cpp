@@ -148,8 +148,8 @@ CLSID FindEncoder(REFGUID format)
 // Hands the pixels to the encoder as they are.
 void WritePixels(const CImage& image, IStream* pStream, REFGUID format)
 {
-    Gdiplus::Bitmap bitmap(image.GetWidth(), image.GetHeight(), image.GetPitch(), ToPixelFormat(image.GetBPP(), image.HasAlpha()),
-                           const_cast<BYTE*>(image.GetRow(0)));
+    Gdiplus::Bitmap bitmap(image.GetWidth(), image.GetHeight(), image.GetPitch(),
+                           ToPixelFormat(image.GetBPP(), image.HasAlpha()), const_cast<BYTE*>(image.GetRow(0)));
     CheckEncoded(bitmap.GetLastStatus());
 
     SPalette palette;

@@ -110,10 +110,10 @@ struct SFormat {
 };
 
 constexpr SFormat kFormats[] = {
-    {"\xFF\xD8"sv, ReadJpegClaim, 512, 0},    // a bit for a block of 64
-    {"\x89PNG"sv, ReadPngClaim, 8 * 1032, 0}, // one-bit pixels, deflated
-    {"GIF8"sv, ReadGifClaim, 2731, kBlankPixels},        // 12 bits for a string of 4096
-    {"BM"sv, ReadBmpClaim, 128, kBlankPixels},           // two bytes for a run of 255
+    {"\xFF\xD8"sv, ReadJpegClaim, 512, 0},        // a bit for a block of 64
+    {"\x89PNG"sv, ReadPngClaim, 8 * 1032, 0},     // one-bit pixels, deflated
+    {"GIF8"sv, ReadGifClaim, 2731, kBlankPixels}, // 12 bits for a string of 4096
+    {"BM"sv, ReadBmpClaim, 128, kBlankPixels},    // two bytes for a run of 255
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "foundation/KBufHGlobal.h"
-#include "foundation/KException.h"
 #include "foundation/KImageProcessor.h"
+#include "tests/windows/support/ErrorRecord.h"
 
 #include <gmock/gmock.h>
 
@@ -80,24 +80,13 @@ void SaveAndLoad(const CKImage& source, REFGUID format, CKImage& result)
     result.Load(pStream);
 }
 
-// Of the newest entry that is not a trace; 0 if nothing is raised.
-int GetErrorCode(const std::function<void()>& action)
-{
-    try {
-        action();
-        return 0;
-    } catch (const CKException& exception) {
-        return CKException::GetErrorCode(exception.GetLastErrorEntry(true));
-    }
-}
-
 TEST(Image, CreateRefusesWhatIsNoBitmapAndLeavesTheImageEmpty)
 {
     for (const auto& [nWidth, nHeight, nBPP] : std::initializer_list<std::array<int, 3>>{
              {0, 0, 24}, {5, 0, 24}, {-5, 5, 24}, {5, 5, 7}, {0x8000, 0x8000, 32}, {INT_MAX, INT_MIN, 32}}) {
         CKImage image;
         image.Create(1, 1, 24, false);
-        EXPECT_EQ(GetErrorCode([&] { image.Create(nWidth, nHeight, nBPP, false); }), 1010) << nWidth << "x" << nHeight;
+        EXPECT_EQ(RecordRaisedBy([&] { image.Create(nWidth, nHeight, nBPP, false); }).First().nCode, 1010) << nWidth << "x" << nHeight;
         EXPECT_TRUE(image.IsNull());
     }
 }
@@ -107,7 +96,7 @@ TEST(Image, AnEmptyImageCopiesAsEmptyAndCannotBeStretched)
     const CKImage empty;
     CKImage image;
     image.Create(2, 2, 24, false);
-    EXPECT_EQ(GetErrorCode([&] { empty.Stretch(image); }), 1010);
+    EXPECT_EQ(RecordRaisedBy([&] { empty.Stretch(image); }).First().nCode, 1010);
     EXPECT_TRUE(image.Copy(empty).IsNull());
 }
 
@@ -117,7 +106,7 @@ TEST(Image, LoadingWhatIsNoImageDropsTheBitmap)
     pStream->Write("no image at all", 15, nullptr);
     CKImage image;
     image.Create(2, 2, 24, false);
-    EXPECT_EQ(GetErrorCode([&] { image.Load(pStream); }), HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+    EXPECT_EQ(RecordRaisedBy([&] { image.Load(pStream); }).First().nCode, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     EXPECT_TRUE(image.IsNull());
 }
 
