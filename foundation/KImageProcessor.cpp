@@ -136,14 +136,15 @@ void CKImageProcessor::AverageLine(BYTE* pDestination, const BYTE* pSource, int 
 
     for (ptrdiff_t i = 0; i < nSourceCount;) {
         const ptrdiff_t nCell = currentCell();
-        const ptrdiff_t nFirst = i;
+        uint64_t nCount = 0;
         std::array<uint64_t, kPixelBytes> sums{};
-        for (; i < nSourceCount && currentCell() == nCell; ++i) {
+        do {
             for (size_t c = 0; c < sums.size(); ++c)
                 sums[c] += (pSource + i * nSourceStep)[c];
+            ++nCount;
             fPosition += fRatio;
-        }
+        } while (++i < nSourceCount && currentCell() == nCell);
         for (size_t c = 0; c < sums.size(); ++c)
-            (pDestination + nCell * nDestinationStep)[c] = static_cast<BYTE>(sums[c] / (i - nFirst));
+            (pDestination + nCell * nDestinationStep)[c] = static_cast<BYTE>(sums[c] / nCount);
     }
 }

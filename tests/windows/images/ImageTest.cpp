@@ -86,7 +86,8 @@ TEST(Image, CreateRefusesWhatIsNoBitmapAndLeavesTheImageEmpty)
              {0, 0, 24}, {5, 0, 24}, {-5, 5, 24}, {5, 5, 7}, {0x8000, 0x8000, 32}, {INT_MAX, INT_MIN, 32}}) {
         CKImage image;
         image.Create(1, 1, 24, false);
-        EXPECT_EQ(RecordRaisedBy([&] { image.Create(nWidth, nHeight, nBPP, false); }).First().nCode, 1010) << nWidth << "x" << nHeight;
+        EXPECT_EQ(RecordRaisedBy([&] { image.Create(nWidth, nHeight, nBPP, false); }).First().nCode, 1010)
+            << nWidth << "x" << nHeight;
         EXPECT_TRUE(image.IsNull());
     }
 }
