@@ -96,6 +96,7 @@ wine_exec() {
     daemon_use "$WINEPREFIX"
     {
         flock 9
+        [[ -d $WINEPREFIX/template || ! -L $WINEPREFIX/template ]] || daemon_stop "$WINEPREFIX" # the cache was cleared
         if ! daemon_is_alive "$WINEPREFIX"; then
             wine_make_prefix
             wine_start_server
