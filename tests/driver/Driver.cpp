@@ -1,6 +1,6 @@
 // A host for tests and benchmarks. One transcoder takes the steps of the command line in turn:
 //
-//   describe FILE                 prints the file's properties
+//   describe FILE [lock]          prints the file's properties; with lock, fails if the file is left open
 //   job IN OUT FORMAT [OPTION...] runs a job and prints its events
 //     video=WIDTH,HEIGHT,FRAMERATE,BITRATE
 //     audio=BITRATE[,STREAMS]
@@ -110,6 +110,8 @@ void Describe(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
 {
     CComPtr<IQItem> pItem;
     pTranscoder.Check(pTranscoder->GetInputFileInfo(_bstr_t(step.at(1).c_str()), pItem.Put()));
+    if (step.back() == L"lock")
+        Lock(step.at(1));
     std::ranges::for_each(ReadProperties(pItem), PrintProperty);
     CLine("result").Add("name", "Described").Add("class", ToString(pItem.Read(&IQItem::GetItemClass))).Print();
 }
