@@ -35,7 +35,7 @@ TEST(FileInfoThreads, AllGetTheSameAnswersBesideARunningJob)
 {
     const CComApartment apartment;
     const CScratchDirectory directory;
-    const std::wstring strClip = QT_EXAMPLES L"clip.avi";
+    const std::wstring strClip = L"" QT_EXAMPLES "clip.avi";
     const auto pBusy = CComPtr<IQTranscoder>::Create(CLSID_QTranscoder);
     const auto run = [&](const wchar_t* pszOutput) {
         pBusy.Check(pBusy->Init(MakeJob(strClip, directory / pszOutput, EQTranscodeOutFormat_MPEG4_QCIF_15_192)));
@@ -45,7 +45,7 @@ TEST(FileInfoThreads, AllGetTheSameAnswersBesideARunningJob)
 
     // The job's own input, a vendor's source, the graph route and an image.
     const std::wstring paths[] = {strClip, directory / L"first.mp4", directory.Write(L"avi.wmv", ReadFileBytes(strClip)),
-                                  QT_EXAMPLES L"picture.png"};
+                                  L"" QT_EXAMPLES "picture.png"};
     std::map<std::wstring, std::wstring> answers;
     for (const std::wstring& strPath : paths)
         ASSERT_THAT(answers[strPath] = Describe(pBusy, strPath), testing::HasSubstr(L"Width="));
