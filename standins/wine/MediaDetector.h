@@ -1,5 +1,5 @@
 // The Media Detector, as far as it lists streams. Wine's own looks for a splitter even behind a source that has
-// already split the file, and finds none that is registered for streams of any kind.
+// already split the file, and takes a decoder for one: it then reports the first stream alone, and as decoded.
 #pragma once
 
 #include "platform/ComObject.h"

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "standins/Host.h"
 #include "standins/wine/FilterGraph.h"
+#include "standins/wine/MediaDetector.h"
 
 namespace {
 
@@ -13,8 +14,16 @@ struct SStandIn {
     CComClassFactory factory;
 };
 
+// Wine's default video renderer crashes without OpenGL. Its plain one needs no display.
+HRESULT CreatePlainVideoRenderer(IUnknown* pOuter, REFIID riid, void** ppv)
+{
+    return CoCreateInstance(CLSID_VideoRenderer, pOuter, CLSCTX_INPROC_SERVER, riid, ppv);
+}
+
 SStandIn g_StandIns[] = {
     {CLSID_FilterGraph, L"Filter Graph", CComClassFactory::For<CFilterGraph>()},
+    {CLSID_MediaDet, L"Media Detector", CComClassFactory::For<CMediaDetector>()},
+    {CLSID_VideoRendererDefault, L"Video Renderer", CComClassFactory(CreatePlainVideoRenderer)},
 };
 
 // Wine's marshaller looks for a type library under the neutral language only, and the transcoder's is English. Without
