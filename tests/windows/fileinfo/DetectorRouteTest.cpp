@@ -4,7 +4,7 @@
 #include "qtranscoder/external/Aricent.h"
 #include "qtranscoder/external/Dicas.h"
 #include "tests/windows/fileinfo/Description.h"
-#include "tests/windows/graphs/fakes/Fakes.h"
+#include "tests/windows/fakes/Fakes.h"
 #include "tests/windows/support/Files.h"
 
 #include <dmodshow.h>

@@ -5,7 +5,7 @@
 #include "qtranscoder/external/Dicas.h"
 #include "standins/filter/Seeking.h"
 #include "tests/windows/fileinfo/Description.h"
-#include "tests/windows/graphs/fakes/Fakes.h"
+#include "tests/windows/fakes/Fakes.h"
 #include "tests/windows/support/Files.h"
 #include "tests/windows/support/LogCapture.h"
 

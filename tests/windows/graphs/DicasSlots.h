@@ -2,7 +2,7 @@
 // their own. Nothing here comes from Dicas.h, so a method that is declared in the wrong place shows.
 #pragma once
 
-#include "tests/windows/graphs/Fakes.h"
+#include "tests/windows/fakes/Fakes.h"
 
 #include <array>
 #include <list>

@@ -4,7 +4,7 @@
 
 #include "QTranscoder.h"
 #include "qtranscoder/QTranscodeGraphs.h"
-#include "tests/windows/graphs/Fakes.h"
+#include "tests/windows/fakes/Fakes.h"
 #include "tests/windows/support/ImportHook.h"
 #include "tests/windows/support/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "tests/windows/graphs/Fakes.h"
+#include "tests/windows/fakes/Fakes.h"
 
 #include "platform/Registry.h"
 #include "platform/WideString.h"
