@@ -91,6 +91,8 @@ TEST_F(GraphRoute, CountsFramesAndNamesTheCodecsOfAVendorsSource)
 TEST_F(GraphRoute, LogsAFailedPassAndKeepsWhatTheOtherFinds)
 {
     const auto describeWithout = [&](REFCLSID renderer) {
+        SetUp();
+        m_Classes.Uninstall(renderer);
         const CFakeClass absent(renderer, REGDB_E_CLASSNOTREG);
         const CLogCapture log;
         const std::wstring strSummary = Describe({m_Video, m_Audio}, false);
