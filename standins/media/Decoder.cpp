@@ -161,7 +161,8 @@ private:
     void Conceal(const AVPacket& refused) override
     {
         const int64_t nDuration = std::clamp<int64_t>(refused.duration, 0, kSecond);
-        const std::vector<uint8_t> silence(av_rescale(nDuration, m_Output.nSampleRate, kSecond) * m_Output.GetUnitSize());
+        const std::vector<uint8_t> silence(av_rescale(nDuration, m_Output.nSampleRate, kSecond)
+                                           * m_Output.GetUnitSize());
         CPacket pPacket = NewPacket(silence);
         pPacket->pts = refused.pts;
         pPacket->duration = nDuration;

@@ -44,6 +44,13 @@ Interface* CFilterGraph::Borrow() const
 
 void CFilterGraph::FinalRelease()
 {
+    // After a start that failed half way Wine takes the graph for stopped, and then tries for ever to disconnect the
+    // filters that did start.
+    ComCall([&] {
+        for (const auto& pFilter : GetFilters())
+            pFilter->Stop();
+    });
+
     // Wine's object stops and removes the filters as it goes, and they may still ask the graph for its interfaces:
     // the member must stay set until the release has returned.
     if (IUnknown* pInner = m_pInner)
@@ -109,14 +116,16 @@ STDMETHODIMP CFilterGraph::GetPositions(LONGLONG* pnCurrent, LONGLONG* pnStop)
     return SUCCEEDED(hr) && pnCurrent ? GetCurrentPosition(pnCurrent) : hr;
 }
 
+std::vector<CComPtr<IBaseFilter>> CFilterGraph::GetFilters() const
+{
+    return Drain<IBaseFilter>(CComPtr(m_pGraph).Read(&IFilterGraph::EnumFilters));
+}
+
 // That of the sink that is furthest behind; none if no sink can tell.
 std::optional<LONGLONG> CFilterGraph::GetPositionOfSinks() const
 {
-    CComPtr<IEnumFilters> pFilters;
-    ThrowIfFailed(m_pGraph->EnumFilters(pFilters.Put()));
-
     std::optional<LONGLONG> nEarliest;
-    for (const auto& pFilter : Drain<IBaseFilter>(pFilters)) {
+    for (const auto& pFilter : GetFilters()) {
         const auto pSeeking = IsSink(pFilter) ? pFilter.TryAs<IMediaSeeking>() : nullptr;
         if (LONGLONG nPosition = 0; pSeeking && SUCCEEDED(pSeeking->GetCurrentPosition(&nPosition)))
             nEarliest = std::min(nPosition, nEarliest.value_or(nPosition));

@@ -63,6 +63,7 @@ private:
     template <class Interface>
     Interface* Borrow() const;
     std::optional<LONG> TakeAbortCode() const;
+    std::vector<CComPtr<IBaseFilter>> GetFilters() const;
     std::optional<LONGLONG> GetPositionOfSinks() const;
 
     CComPtr<IUnknown> m_pInner;
