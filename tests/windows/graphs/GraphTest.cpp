@@ -30,7 +30,7 @@ SFake Transform(const std::string& strLabel, const CMediaType& in, const CMediaT
 
 CComPtr<IQTranscodeItemInt> MakeItem(const SJob& job)
 {
-    const auto pItem = CComPtr<IQTranscodeItemInt>(CComObject<CQTranscodeItem>::Create());
+    CComPtr<IQTranscodeItemInt> pItem = CComObject<CQTranscodeItem>::Create();
     VARIANT_BOOL bDone = VARIANT_FALSE;
     pItem.Check(pItem->put_InFile(_bstr_t(L"C:\\in.media")));
     pItem.Check(pItem->put_OutFile(_bstr_t(L"C:\\out.mp4")));

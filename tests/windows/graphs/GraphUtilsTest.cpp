@@ -89,10 +89,9 @@ TEST_F(KnownFilters, AVersionBelowTheMinimumIsRefused)
 
     // The empty text is a filter without the interface; the long one fills the buffer and has no end.
     for (const std::string& strVersion : CTexts{"2.9.13", "head", "", std::string(1024, 'x')}) {
-        EXPECT_THAT(check(CLSID_DicasMP4Writer, strVersion),
-                    ElementsAre(strRefused + " CLSID={AAFF4209-42AF-4540-8265-B72599AD1C86} CurrentVersion="
-                                    + strVersion + " MinimumVersionRequired=2.9.14 Name=dicas MP4 File Writer",
-                                strVia, strVia));
+        std::string strEntry = strRefused + " CLSID={AAFF4209-42AF-4540-8265-B72599AD1C86} CurrentVersion=";
+        strEntry += strVersion + " MinimumVersionRequired=2.9.14 Name=dicas MP4 File Writer";
+        EXPECT_THAT(check(CLSID_DicasMP4Writer, strVersion), ElementsAre(strEntry, strVia, strVia));
     }
     EXPECT_THAT(
         check(kUnlisted, "9", {"Version.3"}),
