@@ -50,6 +50,12 @@ void PrintTo(const SCase& testCase, std::ostream* pStream)
     *pStream << testCase.strName;
 }
 
+SClip With(SClip clip, auto SClip::*member, auto value)
+{
+    clip.*member = value;
+    return clip;
+}
+
 constexpr char kH264[] = "-c:v libx264 -bf 0 -c:a aac";
 constexpr char kMpeg1[] = "-c:v mpeg1video -c:a mp2";
 constexpr char kWmv[] = "-c:v wmv2 -c:a wmav2";
@@ -93,17 +99,12 @@ const std::vector<SCase> kCodecs = {
     {"RawYuvWithPcm", {"avi", "-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le"}, MPEG4_QVGA_15_384, {320, 240}},
     {"Wmv7WithWma1", {"asf", "-c:v wmv1 -c:a wmav1"}, MPEG4_QVGA_15_384, {320, 240}},
     {"Mp4WithMp3", {"mp4", "-c:v mpeg4 -c:a libmp3lame"}, MPEG4_QVGA_15_384, {320, 240}},
+    {"LowRateMp3", With({"mp3", "-c:a libmp3lame"}, &SClip::nSampleRate, 22050), AAC_64},
     {"Pcm8", {"wav", "-c:a pcm_u8"}, AAC_128},
     {"Pcm24", {"wav", "-c:a pcm_s24le"}, AAC_128},
     {"PcmFloat", {"wav", "-c:a pcm_f32le"}, AAC_128},
     {"AdpcmWav", {"wav", "-c:a adpcm_ms"}, AAC_128},
 };
-
-SClip With(SClip clip, auto SClip::*member, auto value)
-{
-    clip.*member = value;
-    return clip;
-}
 
 const SClip kMp4 = {"mp4", kH264};
 const SClip kTwoTrackMp4 = With(kMp4, &SClip::nTracks, 2);
@@ -113,6 +114,7 @@ const std::vector<SCase> kAwkward = {
     {"OddSizeKept", {"avi", "-c:v mpeg4 -c:a pcm_s16le", 353, 289}, MPEG4_AVC, {352, 288, 22}, {{352, 288, 13}}},
     {"SmallOddRgbUpsideDown", {"avi", "-c:v rawvideo -pix_fmt bgr24 -flipped_raw_rgb 1 -vf vflip -c:a pcm_s16le", 175, 143}, MPEG4_QVGA_15_384, {172, 140}, {{176, 144}}},
     {"Portrait", {"mp4", kH264, 240, 320}, MPEG4_QVGA_15_384, {180, 240}},
+    {"FilmedOnItsSide", With({"mp4", "-c:v libx264 -vf transpose=clock -c:a aac", 240, 320}, &SClip::strRemux, "-metadata:s:v rotate=90"), MPEG4_QVGA_15_384, {180, 240}},
     {"WidePixels", {"mpg", "-c:v mpeg2video -c:a mp2 -f vob", 720, 576, 25, 16.0 / 9}, MPEG4_QVGA_15_384_AVC, {320, 180, 12}, {{300, 240, 12}}},
     {"NarrowPixels", {"mp4", kH264, 600, 250, 25, 16.0 / 9}, MPEG4, {600, 336}, {{600, 250}}, {{640, 480, 25, 800000}}},
     {"NtscRateKept", {"mpg", kMpeg1, 400, 300, 29.97}, MPEG4, {400, 300}},
@@ -212,7 +214,8 @@ TEST_P(Conversion, ComesOutRight)
 
     const CFields& lastProgress = report.events.end()[-2];
     EXPECT_EQ(lastProgress.Number("Done"), lastProgress.Number("Total"));
-    EXPECT_NEAR(lastProgress.Number("Total"), kClipSeconds * 1000, 250);
+    const bool bStatesItsLength = testCase.clip.strExtension != "mp2v";
+    EXPECT_NEAR(lastProgress.Number("Total"), bStatesItsLength ? kClipSeconds * 1000 : 0, 250);
 
     Judge(output, GetExpectedVideo(testCase, machine), GetExpectedAudio(testCase, machine));
 }

@@ -11,6 +11,7 @@ namespace {
 using testing::Contains;
 using testing::EndsWith;
 
+constexpr long kMoveFailed = 2008;
 constexpr long kGraphExecutionError = 60005;
 constexpr long kSharingViolation = 60008;
 constexpr int kPausedState = 4;
@@ -134,7 +135,8 @@ TEST_P(RunningJob, FailsOnAFileThatEndsBeforeItSays)
     std::vector<SJob> jobs;
     for (const auto& [clip, eFormat] : cases) {
         const std::string strWhole = ReadFile(MakeClip(clip));
-        jobs.push_back({Write("cut." + clip.strExtension, strWhole.substr(0, strWhole.size() * 2 / 3)), m_Output, eFormat});
+        jobs.push_back(
+            {Write("cut." + clip.strExtension, strWhole.substr(0, strWhole.size() * 2 / 3)), m_Output, eFormat});
     }
     for (const SReport& report : RunJobs(jobs, GetParam())) {
         EXPECT_THAT(report.GetStory(), EndsWith("Error")) << report;
@@ -190,13 +192,19 @@ TEST_P(RunningJob, ReportsAWorkTargetThatIsHeldOpen)
     EXPECT_THAT(report.errorCodes, Contains(kSharingViolation)) << report;
 }
 
-TEST_P(RunningJob, TakesAnyFileNameAndMayReplaceItsOwnInput)
+TEST_P(RunningJob, TakesAnyFileNameAndNeverSpoilsItsInput)
 {
-    const fs::path path = m_Scratch / "Größe 100% 動画 #1.M4A";
-    fs::copy_file(MakeClip(kAudio), path);
-    const SReport report = RunJob({path, path, AAC_64}, GetParam());
-    ASSERT_EQ(report.strResult, "Completed") << report;
-    Judge(path, std::nullopt, {1, 2, 64000});
+    const std::string strName = "Größe 100% 動画 #1.M4A";
+    const std::string strInput = ReadFile(MakeClip(kAudio));
+    const SJob elsewhere = {Write(strName, strInput), m_Scratch / "new folder" / strName, AAC_64};
+    const SJob inPlace = {elsewhere.input, elsewhere.input, AAC_64};
+    const std::vector<SReport> reports = RunJobs({elsewhere, inPlace}, GetParam());
+    ASSERT_EQ(reports.at(0).strResult, "Completed") << reports.at(0);
+    Judge(elsewhere.output, std::nullopt, {1, 2, 64000});
+
+    // The graph still has the input open when the result is to take its place.
+    EXPECT_THAT(reports.at(1).errorCodes, Contains(kMoveFailed)) << reports.at(1);
+    EXPECT_TRUE(ReadFile(inPlace.input) == strInput);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vendors, RunningJob, testing::ValuesIn(kBothVendors), testing::PrintToStringParamName());

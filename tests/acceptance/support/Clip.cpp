@@ -59,7 +59,10 @@ fs::path MakeClip(const SClip& clip)
         add(bAmr ? CArguments{"-i", MakeAmr(nTrack)} : Split("-f lavfi -i " + DescribeSound(clip, nTrack)));
 
     const CArguments defaults = Split("-copyts -threads 1 -b:v 3M -preset:v veryfast");
-    return FfmpegFixture("clip." + clip.strExtension, inputs + maps + defaults + codecs);
+    const std::string strName = "clip." + clip.strExtension;
+    const fs::path path = FfmpegFixture(strName, inputs + maps + defaults + codecs);
+    return clip.strRemux.empty() ? path
+                                 : FfmpegFixture(strName, CArguments{"-i", path, "-c", "copy"} + Split(clip.strRemux));
 }
 
 fs::path RepeatClip(const SClip& clip, int nTimes)

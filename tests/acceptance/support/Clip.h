@@ -26,6 +26,7 @@ struct SClip {
     int nChannels = 2;
     std::string strVideoFilter = "null";
     std::string strAudioFilter = "anull";
+    std::string strRemux = {}; // options that ffmpeg takes only while it copies streams
 };
 
 fs::path MakeClip(const SClip& clip);
