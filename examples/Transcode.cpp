@@ -138,7 +138,7 @@ void ShowFailure(const _com_error& error)
         if (strLabel == L"description")
             Say(L"  " + strValue);
         else if (!strLabel.starts_with(L"source"))
-            Say(L"    " + strLabel + L": " + strValue);
+            Say((L"    " + strLabel).append(L": ").append(strValue));
     }
 }
 

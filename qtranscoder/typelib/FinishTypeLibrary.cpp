@@ -123,7 +123,7 @@ uint16_t HashName(std::string_view strName)
 
 class CTypeLibraryFile {
 public:
-    explicit CTypeLibraryFile(const std::filesystem::path& path) : m_strFilename(path.filename())
+    explicit CTypeLibraryFile(const std::filesystem::path& path) : m_strFilename(path.filename().string())
     {
         std::ifstream file(path, std::ios::binary);
         const CBytes bytes(std::istreambuf_iterator<char>(file), {});
