@@ -63,7 +63,7 @@ TEST_F(ItemXml, NumbersAreReadAsFarAsTheyGo)
         {L"1e999", 1, HUGE_VAL}, {L"1e-999", 1, 0},  {L"", 0, 0},
     };
     for (const auto& [strText, nFormat, fFramerate] : cases) {
-        EXPECT_EQ(Load(L"<item format='" + strText + L"' framerate='" + strText + L"'/>"), S_OK);
+        EXPECT_EQ(Load(Format(L"<item format='%s' framerate='%s'/>", strText.c_str(), strText.c_str())), S_OK);
         EXPECT_EQ(m_pItem.Read(&IQTranscodeItemInt::get_Format), nFormat) << strText;
         EXPECT_EQ(GetFramerate(), fFramerate) << strText;
     }

@@ -125,7 +125,7 @@ TEST_F(TypeLibrary, HoldsTwelveTypesInOrder)
 
 TEST_F(TypeLibrary, HoldsTheServersStringConstants)
 {
-#define EXPECTED_CONSTANT(name, text) L## #name L"=" text,
+#define EXPECTED_CONSTANT(name, text) FromMultiByte(#name "=" text),
     const CTexts expected = {QTRANSCODE_CONSTANTS(EXPECTED_CONSTANT)};
     EXPECT_THAT(expected, SizeIs(23));
     EXPECT_EQ(AttributesOf(Type(11)).typekind, TKIND_MODULE);
