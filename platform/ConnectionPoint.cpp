@@ -78,6 +78,7 @@ STDMETHODIMP CConnectionPointContainer::CPoint::EnumConnections(IEnumConnections
     return ComCall([&] {
         std::vector<SConnection> connections;
         const std::scoped_lock lock(m_Owner.m_Lock);
+        connections.reserve(m_Owner.m_Sinks.size());
         for (const auto& [nCookie, pSink] : m_Owner.m_Sinks)
             connections.push_back({pSink, nCookie});
         CEnumerator<IEnumConnections, SConnection>::Make(connections, ppEnum);

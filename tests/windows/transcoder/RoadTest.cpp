@@ -14,6 +14,7 @@ constexpr int kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 std::vector<std::pair<std::wstring, VARTYPE>> LayoutOf(const STranscodeEvent& event)
 {
     std::vector<std::pair<std::wstring, VARTYPE>> layout;
+    layout.reserve(event.properties.size());
     for (const SItemProperty& property : event.properties)
         layout.emplace_back(property.strName, property.value.vt);
     return layout;

@@ -84,7 +84,7 @@ void CTranscoderFixture::ExpectUsable()
     m_Fakes.TakeCalls();
 }
 
-CFakeClass InterceptEventItems(std::function<HRESULT(int)> hook)
+CFakeClass InterceptEventItems(const std::function<HRESULT(int)>& hook)
 {
     CComPtr<IClassFactory> pReal;
     ThrowIfFailed(CoGetClassObject(CLSID_QItem, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, pReal.PutVoid()));

@@ -73,4 +73,4 @@ private:
 
 // Takes the place of the item component, and lets a test act whenever the transcoder begins to build an event.
 // The hook is given the event's number, from 1 on; a failure that it returns is that of the item's creation.
-CFakeClass InterceptEventItems(std::function<HRESULT(int)> hook);
+CFakeClass InterceptEventItems(const std::function<HRESULT(int)>& hook);
