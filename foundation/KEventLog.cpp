@@ -7,6 +7,8 @@
 #include "foundation/KRegistry.h"
 #include "platform/WideString.h"
 
+#include <fcntl.h>
+
 namespace {
 
 constexpr const wchar_t* kLibraryVersion = L"0.8.471";
@@ -21,20 +23,32 @@ WORD EventTypeOf(int nLevel)
     return nLevel == EKLogLevel_Warning ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE;
 }
 
-void InstallMessageFile(const wchar_t* pszSourceName)
+// Others may write to the temporary directory, so the file must be a new one. No later run touches it, so it must not
+// be left half written.
+void WriteMessageFile(const CKFrame& frame, const std::wstring& strFile)
+{
+    const std::vector<BYTE> image = BuildEventMessageFile();
+    CKFile file;
+    file.OpenEx(strFile, _O_BINARY | _O_WRONLY | _O_CREAT | _O_EXCL);
+    const auto write = [&] {
+        if (file.WriteBytes(image.data(), static_cast<unsigned>(image.size())) != image.size())
+            throw frame.Win32Error(ERROR_DISK_FULL);
+    };
+    frame.Annotated(write, [&](const CKException&) {
+        file.Close();
+        CKFileUtilities::DeleteFileW(strFile, false);
+    });
+}
+
+void InstallMessageFile(const CKFrame& frame, const wchar_t* pszSourceName)
 {
     const std::wstring strKey = CKFileUtilities::ConcatPathname(kApplicationLogKey, pszSourceName);
     const std::wstring strFile =
         CKFileUtilities::ConcatPathname(CKFileUtilities::GetTempDirectory(), L"KEventMessages.dll");
     CKRegistry::SetValue(strKey, L"EventMessageFile", strFile);
     CKRegistry::SetValue(strKey, L"TypesSupported", kTypesSupported);
-    if (CKFileUtilities::FileExists(strFile))
-        return;
-
-    const std::vector<BYTE> image = BuildEventMessageFile();
-    CKFile file;
-    file.Open(strFile, true);
-    file.WriteBytes(image.data(), static_cast<unsigned>(image.size()));
+    if (!CKFileUtilities::FileExists(strFile))
+        WriteMessageFile(frame, strFile);
 }
 
 } // namespace
@@ -53,7 +67,7 @@ void CKEventLog::InitEventResources() const
 {
     LoggingStep(L"CKEventLog::InitEventResources", [&] {
         constexpr CKFrame kFrame(L".\\KEventLog", L"CKEventLog", L"InitEventResources");
-        if (!kFrame.Try([&] { InstallMessageFile(m_Config.pszSourceName); }))
+        if (!kFrame.Try([&] { InstallMessageFile(kFrame, m_Config.pszSourceName); }))
             OutputDebugStringW(L"CKEventLog: Failed to create event source file and registry resources");
     });
 }

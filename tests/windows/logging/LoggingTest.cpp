@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <io.h>
+
 using testing::ElementsAre;
 using testing::Pair;
 using testing::StartsWith;
@@ -116,6 +118,23 @@ TEST_F(Logging, TheEventSourceGetsAMessageFileThatShowsTheTextUnchanged)
     WriteFileBytes(strFile, "someone else's");
     CKLogging().Init();
     EXPECT_EQ(ReadFileBytes(strFile), "someone else's");
+}
+
+int WriteUntilDiskIsFull(int /*nDescriptor*/, const void* /*pData*/, unsigned nCount)
+{
+    return static_cast<int>(nCount / 2);
+}
+
+TEST_F(Logging, AHalfWrittenMessageFileIsNotLeftForLaterRunsToTrust)
+{
+    {
+        const CImportHook fullDisk(&_write, &WriteUntilDiskIsFull);
+        m_Logger.Init();
+    }
+    EXPECT_THAT(g_DebuggerOutput, ElementsAre(StartsWith(L"CKEventLog: Failed to create")));
+
+    CKLogging().Init();
+    EXPECT_EQ(ReadFileBytes(m_Dir / L"KEventMessages.dll").size(), 1536U);
 }
 
 TEST_F(Logging, EventsAreLoggedEvenWithoutTheMessageFile)
