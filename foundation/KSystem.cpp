@@ -2,13 +2,16 @@
 
 #include "foundation/KFrame.h"
 
+#include <algorithm>
 #include <cwctype>
 
 void CKSystem::MakeKernelObjectName(std::wstring& strName, bool bGlobal)
 {
     CKFrame(L".\\KSystem", L"CKSystem", L"MakeKernelObjectName").Guard([&] {
-        for (wchar_t& ch : strName)
-            ch = std::iswalnum(ch) ? static_cast<wchar_t>(std::towupper(ch)) : L'_';
+        std::ranges::replace_if(
+            strName, [](wchar_t ch) { return !std::iswalnum(ch); }, L'_');
+        // The C runtime's upper case would follow the host's locale, and processes must agree on the name.
+        CharUpperBuffW(strName.data(), static_cast<DWORD>(strName.size()));
 
         // The end of a path tells it from others better than its beginning does.
         const std::wstring strPrefix = bGlobal ? L"Global\\" : L"";

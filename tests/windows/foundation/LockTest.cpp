@@ -22,6 +22,7 @@ TEST(Lock, KernelObjectNamesKeepTheEndOfTheText)
 {
     const std::wstring strLong = std::wstring(47, L'a') + std::wstring(253, L'b');
     EXPECT_EQ(ObjectName(LR"(C:\Logs\transcoder2.log)", true), LR"(Global\C__LOGS_TRANSCODER2_LOG)");
+    EXPECT_EQ(ObjectName(L"Andr\u00E9.log", false), L"ANDR\u00C9_LOG");
     EXPECT_EQ(ObjectName(strLong, true), L"Global\\" + std::wstring(253, L'B'));
     EXPECT_EQ(ObjectName(strLong, false), L"AAAAAAA" + std::wstring(253, L'B'));
 }
