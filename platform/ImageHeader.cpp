@@ -29,25 +29,28 @@ public:
         return position.QuadPart;
     }
 
-    uint32_t Little(uint64_t nOffset, ULONG nBytes) const
+    uint32_t Byte(uint64_t nOffset)
+    {
+        if (nOffset < m_nBlockStart || nOffset >= m_nBlockStart + m_nBlockSize) {
+            m_nBlockStart = Seek(nOffset);
+            ThrowIfFailed(m_pStream->Read(m_Block, sizeof m_Block, &m_nBlockSize));
+            if (m_nBlockSize == 0 || m_nBlockStart != nOffset)
+                ThrowComError(kDamagedImage);
+        }
+        return m_Block[nOffset - m_nBlockStart];
+    }
+
+    uint32_t Little(uint64_t nOffset, int nBytes)
     {
         uint32_t nValue = 0;
-        ULONG nRead = 0;
-        Seek(nOffset);
-        ThrowIfFailed(m_pStream->Read(&nValue, nBytes, &nRead));
-        if (nRead != nBytes)
-            ThrowComError(kDamagedImage);
+        for (int i = 0; i < nBytes; ++i)
+            nValue |= Byte(nOffset + i) << 8 * i;
         return nValue;
     }
 
-    uint32_t Big(uint64_t nOffset, ULONG nBytes) const
-    {
-        return _byteswap_ulong(Little(nOffset, nBytes)) >> (32 - 8 * nBytes);
-    }
+    uint32_t Big(uint64_t nOffset, int nBytes) { return _byteswap_ulong(Little(nOffset, nBytes)) >> (32 - 8 * nBytes); }
 
-    uint32_t Byte(uint64_t nOffset) const { return Little(nOffset, 1); }
-
-    bool StartsWith(std::string_view strSignature) const
+    bool StartsWith(std::string_view strSignature)
     {
         uint64_t nOffset = 0;
         return std::ranges::all_of(strSignature, [&](char ch) { return Byte(nOffset++) == static_cast<BYTE>(ch); });
@@ -55,6 +58,10 @@ public:
 
 private:
     IStream* m_pStream;
+    // A damaged JPEG is searched byte by byte, perhaps for megabytes: too far to call the stream for each.
+    BYTE m_Block[4096]{};
+    uint64_t m_nBlockStart = 0;
+    ULONG m_nBlockSize = 0;
 };
 
 struct SClaim {
@@ -62,7 +69,7 @@ struct SClaim {
     uint64_t nHeight;
 };
 
-SClaim ReadJpegClaim(const CFileReader& file)
+SClaim ReadJpegClaim(CFileReader& file)
 {
     for (uint64_t nAt = 2;;) {
         const uint32_t nMarker = file.Big(nAt, 2);
@@ -75,13 +82,13 @@ SClaim ReadJpegClaim(const CFileReader& file)
     }
 }
 
-SClaim ReadPngClaim(const CFileReader& file)
+SClaim ReadPngClaim(CFileReader& file)
 {
     return {file.Big(16, 4), file.Big(20, 4)};
 }
 
 // The screen or the first frame, whichever is larger.
-SClaim ReadGifClaim(const CFileReader& file)
+SClaim ReadGifClaim(CFileReader& file)
 {
     constexpr uint32_t kExtension = '!';
     const uint32_t nFlags = file.Byte(10);
@@ -93,7 +100,7 @@ SClaim ReadGifClaim(const CFileReader& file)
     return {std::max(file.Little(6, 2), file.Little(nAt + 5, 2)), std::max(file.Little(8, 2), file.Little(nAt + 7, 2))};
 }
 
-SClaim ReadBmpClaim(const CFileReader& file)
+SClaim ReadBmpClaim(CFileReader& file)
 {
     if (file.Little(14, 4) == sizeof(BITMAPCOREHEADER))
         return {file.Little(18, 2), file.Little(20, 2)};
@@ -103,7 +110,7 @@ SClaim ReadBmpClaim(const CFileReader& file)
 
 struct SFormat {
     std::string_view strSignature;
-    SClaim (*readClaim)(const CFileReader&);
+    SClaim (*readClaim)(CFileReader&);
     // The most that the format's compression can pack into a byte.
     uint64_t nPixelsPerByte;
     uint64_t nBlankPixels;
@@ -126,7 +133,7 @@ void CheckImageSize(uint64_t nWidth, uint64_t nHeight)
 
 void CheckImageHeader(IStream* pStream)
 {
-    const CFileReader file(pStream);
+    CFileReader file(pStream);
     for (const SFormat& format : kFormats) {
         if (!file.StartsWith(format.strSignature))
             continue;
