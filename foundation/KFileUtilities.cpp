@@ -35,10 +35,11 @@ std::optional<DWORD> Search(const std::wstring& strPattern)
 }
 
 // Unlike a search, this also answers for the root of a drive or share and for a path that ends in a separator.
-bool HasAttribute(const std::wstring& strPath, DWORD nAttribute)
+// What does not exist has no attributes.
+DWORD AttributesOf(const std::wstring& strPath)
 {
     const DWORD nAttributes = GetFileAttributesW(strPath.c_str());
-    return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & nAttribute) != 0;
+    return nAttributes == INVALID_FILE_ATTRIBUTES ? 0 : nAttributes;
 }
 
 // Every level from the top down, but for a drive or a server, which cannot be made.
@@ -64,8 +65,8 @@ std::wstring FitName(const std::wstring& strBase, const std::wstring& strTail, s
 // Renames within one volume, in one step. A read-only file is replaced too, and stays read-only if that fails.
 DWORD Rename(const std::wstring& strFrom, const std::wstring& strTo, bool bReplace)
 {
-    const bool bUnprotect = bReplace && HasAttribute(strTo, FILE_ATTRIBUTE_READONLY);
-    const DWORD nAttributes = bUnprotect ? GetFileAttributesW(strTo.c_str()) : 0;
+    const DWORD nAttributes = AttributesOf(strTo);
+    const bool bUnprotect = bReplace && (nAttributes & FILE_ATTRIBUTE_READONLY);
     if (bUnprotect)
         SetFileAttributesW(strTo.c_str(), FILE_ATTRIBUTE_NORMAL);
     const DWORD nError = ErrorOf(MoveFileExW(strFrom.c_str(), strTo.c_str(), bReplace ? MOVEFILE_REPLACE_EXISTING : 0));
@@ -162,7 +163,7 @@ void CKFileUtilities::BuildDirectory(const std::wstring& strPath)
 {
     kSource.Guard(L"BuildDirectory", [&](const CKFrame& frame) {
         frame.Require(!strPath.empty());
-        if (HasAttribute(GetUnicodePath(strPath), FILE_ATTRIBUTE_DIRECTORY))
+        if (AttributesOf(GetUnicodePath(strPath)) & FILE_ATTRIBUTE_DIRECTORY)
             return;
         if (FileExists(strPath) && !IsDirectory(strPath))
             throw frame.Error(kCreateDirectoryFailed, EKError_CreateDirectory).With(L"Directory", strPath);
@@ -173,7 +174,7 @@ void CKFileUtilities::BuildDirectory(const std::wstring& strPath)
             // The error does not tell whether a level is there: a file gives "already exists" too, a share does not.
             for (const std::wstring& strLevel : LevelsOf(strPlain)) {
                 const DWORD nError = ErrorOf(CreateDirectoryW(strLevel.c_str(), nullptr));
-                if (nError != ERROR_SUCCESS && !HasAttribute(strLevel, FILE_ATTRIBUTE_DIRECTORY))
+                if (nError != ERROR_SUCCESS && !(AttributesOf(strLevel) & FILE_ATTRIBUTE_DIRECTORY))
                     throw frame.Win32Error(nError);
             }
         };

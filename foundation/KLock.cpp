@@ -5,6 +5,8 @@
 #include "foundation/KSystem.h"
 #include "platform/Handle.h"
 
+#include <tuple>
+
 namespace {
 
 constexpr const wchar_t* kFile = L".\\KLock";
@@ -85,11 +87,11 @@ void CKMutexLock::Open(const std::wstring& strName, bool bGlobal)
         CKSystem::MakeKernelObjectName(strObjectName, bGlobal);
     }
 
-    HANDLE hMutex = CreateMutexW(bNamed ? &attributes : nullptr, FALSE, bNamed ? strObjectName.c_str() : nullptr);
+    CHandle hMutex(CreateMutexW(bNamed ? &attributes : nullptr, FALSE, bNamed ? strObjectName.c_str() : nullptr));
     if (!hMutex)
         throw kInit.Win32Error().With(L"MutexName", strObjectName);
-    if (HANDLE hNone = nullptr; !m_hMutex.compare_exchange_strong(hNone, hMutex))
-        CloseHandle(hMutex);
+    if (HANDLE hNone = nullptr; m_hMutex.compare_exchange_strong(hNone, hMutex.get()))
+        std::ignore = hMutex.release();
 }
 
 CKLockHolder::~CKLockHolder()

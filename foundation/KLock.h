@@ -52,7 +52,7 @@ public:
     explicit CKLockHolder(CKLock* pLock) : m_bLocked(pLock->Lock()), m_pLock(pLock) {}
     CKLockHolder(const CKLockHolder&) = delete;
     CKLockHolder& operator=(const CKLockHolder&) = delete;
-    ~CKLockHolder();
+    virtual ~CKLockHolder();
 
 private:
     bool m_bLocked;
