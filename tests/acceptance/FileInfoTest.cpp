@@ -218,6 +218,44 @@ double CountBytesRead(const fs::path& file)
     return std::stod(Split(ReadFile(scratch / "count")).at(1));
 }
 
+class CDamagedFiles {
+public:
+    void AddEmptyAndNoise(const std::string& strExtensions)
+    {
+        std::mt19937 random(1); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same noise on every run
+        std::string strNoise(50'000, '\0');
+        std::ranges::generate(strNoise, [&] { return static_cast<char>(random()); });
+        for (const std::string& strExtension : Split(strExtensions)) {
+            Add("empty." + strExtension, "");
+            Add("noise." + strExtension, strNoise);
+        }
+    }
+
+    // One inside the header, and one halfway.
+    void AddCuts(const fs::path& whole)
+    {
+        const std::string strBytes = ReadFile(whole);
+        for (const size_t nKept : {size_t{40}, strBytes.size() / 2})
+            Add(std::to_string(nKept) + whole.filename().string(), strBytes.substr(0, nKept));
+    }
+
+    void ExpectItems(const SMachine& machine = {}) const
+    {
+        const std::vector<SReport> reports = DescribeFiles(m_Files, machine);
+        for (size_t i = 0; i < m_Files.size(); ++i)
+            EXPECT_EQ(reports.at(i).properties.Text("Size"), std::to_string(fs::file_size(m_Files[i]))) << m_Files[i];
+    }
+
+private:
+    void Add(const std::string& strName, const std::string& strBytes)
+    {
+        WriteFile(m_Files.emplace_back(m_Scratch / strName), strBytes);
+    }
+
+    CScratch m_Scratch;
+    std::vector<fs::path> m_Files;
+};
+
 class FileInfoByVendor : public testing::TestWithParam<SMachine> {};
 
 INSTANTIATE_TEST_SUITE_P(, FileInfoByVendor, testing::Values(SMachine{"dicas"}, SMachine{"aricent"}),
@@ -228,41 +266,36 @@ TEST_P(FileInfoByVendor, AgreesWithFfprobe)
     ExpectAllAgree({std::begin(kMediaCases), std::end(kMediaCases)}, GetParam());
 }
 
-TEST_P(FileInfoByVendor, GivesAnItemForEveryDamagedFile)
+TEST_P(FileInfoByVendor, GivesAnItemForADamagedFileOfTheVendorsSource)
 {
-    const CArguments extensions = Split("mp3 wav au aif mpg mpeg mp2 mp2v m4v mp4 m4a aac amr avi mov wmv wma asf "
-                                        "dvr-ms 3gp 3gpp 3g2 divx vob flac ogg oga ogv ac3 rm ra ram rv rmvb flv mid "
-                                        "mkv mka jpg jpeg bmp gif png tif tiff");
-    std::mt19937 random(1); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same noise on every run
-    std::string strNoise(50'000, '\0');
-    std::ranges::generate(strNoise, [&] { return static_cast<char>(random()); });
+    CDamagedFiles files;
+    files.AddEmptyAndNoise("mp4 3gp");
+    for (const std::string& strName : Split("avc.mp4 silent.m4v h263.3gp mpeg4.3gpp"))
+        files.AddCuts(MediaFixture(strName));
+    files.ExpectItems(GetParam());
+}
 
-    const CScratch scratch;
-    std::vector<fs::path> files;
-    const auto add = [&](const std::string& strName, const std::string& strBytes) {
-        WriteFile(files.emplace_back(scratch / strName), strBytes);
-    };
-    const auto addCuts = [&](const fs::path& whole) {
-        const std::string strBytes = ReadFile(whole);
-        for (const size_t nKept : {size_t{40}, strBytes.size() / 2})
-            add(std::to_string(nKept) + whole.filename().string(), strBytes.substr(0, nKept));
-    };
-    for (const std::string& strExtension : extensions) {
-        add("empty." + strExtension, "");
-        add("noise." + strExtension, strNoise);
-    }
-    for (const SMediaCase& media : kMediaCases)
-        addCuts(MediaFixture(media));
+TEST(FileInfo, GivesAnItemForAnEmptyOrRandomFile)
+{
+    CDamagedFiles files;
+    files.AddEmptyAndNoise("mp3 wav au aif mpg mpeg mp2 mp2v m4v m4a aac amr avi mov wmv wma asf dvr-ms 3gpp 3g2 divx "
+                           "vob flac ogg oga ogv ac3 rm ra ram rv rmvb flv mid mkv mka jpg jpeg bmp gif png tif tiff");
+    files.ExpectItems();
+}
+
+TEST(FileInfo, GivesAnItemForATruncatedFile)
+{
+    CDamagedFiles files;
+    for (const std::string& strName : Split("song.mp3 song.wav song.au song.aif song.m4a song.wma speech.amr song.mp2 "
+                                            "mpeg4.avi mpeg1.mpg mpeg2.mpeg video-first.wmv movie.asf"))
+        files.AddCuts(MediaFixture(strName));
     for (const std::string& strExtension : Split("jpg bmp gif png tif"))
-        addCuts(ImageFixture("picture." + strExtension));
+        files.AddCuts(ImageFixture("picture." + strExtension));
     for (const std::string& strExtension : Split("mov vob ogv flv mkv rm"))
-        addCuts(FfmpegFixture("movie." + strExtension, Split(Movie(""))));
+        files.AddCuts(FfmpegFixture("movie." + strExtension, Split(Movie(""))));
     for (const std::string& strExtension : Split("aac flac ac3"))
-        addCuts(FfmpegFixture("song." + strExtension, Split(Song(""))));
-
-    const std::vector<SReport> reports = DescribeFiles(files, GetParam());
-    for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(reports.at(i).properties.Text("Size"), std::to_string(fs::file_size(files[i]))) << files[i];
+        files.AddCuts(FfmpegFixture("song." + strExtension, Split(Song(""))));
+    files.ExpectItems();
 }
 
 TEST(FileInfo, MeasuresImages)
@@ -335,6 +368,28 @@ TEST(FileInfo, ReadsLittleOfALongFile)
         const auto fSize = static_cast<double>(fs::file_size(scratch / strName));
         EXPECT_LT(CountBytesRead(scratch / strName) - CountBytesRead(brief), fSize / 4) << strName;
     }
+}
+
+TEST(FileInfo, ServerWorksWithoutTheWindowsMediaRuntime)
+{
+    EXPECT_THAT(RunCleanly({"x86_64-w64-mingw32-objdump", "-p", GetSourceDirectory() / "build/x64/QTranscoder.dll"}),
+                testing::Not(HasSubstr("wmvcore")));
+
+    const CScratch prefixes;
+    const CScratch scratch;
+    const auto run = [&](const CArguments& steps) {
+        return RunDriver(steps, {}, scratch.GetPath(), {"env", "WINE_RUN_PREFIX=" + prefixes.GetPath().string()});
+    };
+    const CArguments describe = {"describe", ToWindowsPath(MediaFixture("video-first.wmv"))};
+    ASSERT_EQ(run(describe).at(0).properties.Text("Codec"), "WMV2");
+
+    // Wine's DMO wrapper needs the library too, so it stays on the search path, where the server must not look.
+    const fs::path windows = prefixes / "64-dicas-7/drive_c/windows";
+    fs::rename(windows / "system32/wmvcore.dll", windows / "wmvcore.dll");
+    const auto reports = run(describe + ToSteps({MediaFixture("song.mp3"), scratch / "song.m4a", AAC_64}));
+    EXPECT_EQ(reports.at(0).properties.Text("Width"), "176");
+    EXPECT_FALSE(reports.at(0).properties.Has("Codec"));
+    EXPECT_EQ(reports.at(1).strResult, "Completed") << reports.at(1);
 }
 
 TEST(FileInfo, EveryRouteWorksAt32Bits)
