@@ -384,7 +384,7 @@ TEST(FileInfo, ServerWorksWithoutTheWindowsMediaRuntime)
     ASSERT_EQ(run(describe).at(0).properties.Text("Codec"), "WMV2");
 
     // Wine's DMO wrapper needs the library too, so it stays on the search path, where the server must not look.
-    const fs::path windows = prefixes / "64-dicas-7/drive_c/windows";
+    const fs::path windows = fs::directory_iterator(prefixes.GetPath())->path() / "drive_c/windows";
     fs::rename(windows / "system32/wmvcore.dll", windows / "wmvcore.dll");
     const auto reports = run(describe + ToSteps({MediaFixture("song.mp3"), scratch / "song.m4a", AAC_64}));
     EXPECT_EQ(reports.at(0).properties.Text("Width"), "176");
