@@ -69,7 +69,7 @@ const SMediaCase kMediaCases[] = {
 
 fs::path MediaFixture(const SMediaCase& media)
 {
-    const fs::path speech = SoxFixture("speech.amr", Split("-n -r 8000 -c 1 -t amr-nb"), Split("synth 3 sine 440"));
+    fs::path speech = SoxFixture("speech.amr", Split("-n -r 8000 -c 1 -t amr-nb"), Split("synth 3 sine 440"));
     if (media.strRecipe.empty())
         return speech;
     CArguments arguments = Split(media.strRecipe);

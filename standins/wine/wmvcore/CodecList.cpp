@@ -43,10 +43,7 @@ public:
         return strText;
     }
 
-    void Skip(LONGLONG nBytes)
-    {
-        Expect(SetFilePointerEx(m_hFile, {.QuadPart = nBytes}, nullptr, FILE_CURRENT));
-    }
+    void Skip(LONGLONG nBytes) { Expect(SetFilePointerEx(m_hFile, {.QuadPart = nBytes}, nullptr, FILE_CURRENT)); }
 
 private:
     void ReadBytes(void* pBuffer, DWORD nBytes)

@@ -3,8 +3,8 @@
 #include "qtranscoder/QTranscodeUtils.h"
 #include "qtranscoder/external/Aricent.h"
 #include "qtranscoder/external/Dicas.h"
-#include "tests/windows/fileinfo/Description.h"
 #include "tests/windows/fakes/Fakes.h"
+#include "tests/windows/fileinfo/Description.h"
 #include "tests/windows/support/Files.h"
 
 #include <dmodshow.h>
@@ -197,7 +197,8 @@ TEST(CodecNames, FollowTheOrderOfTheCurrentVendorsList)
     const auto namesFor = [](const wchar_t* pszVendor, const SFake& source) {
         g_strCodecName.Set(pszVendor);
         const auto pSource = MakeFakeFilter(source).As<IFileSourceFilter>();
-        return CQTranscodeUtils::GetCodecString(pSource, true) + L"/" + CQTranscodeUtils::GetCodecString(pSource, false);
+        return CQTranscodeUtils::GetCodecString(pSource, true) + L"/"
+               + CQTranscodeUtils::GetCodecString(pSource, false);
     };
     EXPECT_EQ(namesFor(L"dicas", plan), L"avc/amr");
     EXPECT_EQ(namesFor(L"Aricent", plan), L"mpeg-4/");

@@ -4,8 +4,8 @@
 #include "qtranscoder/external/CodecNameSource.h"
 #include "qtranscoder/external/Dicas.h"
 #include "standins/filter/Seeking.h"
-#include "tests/windows/fileinfo/Description.h"
 #include "tests/windows/fakes/Fakes.h"
+#include "tests/windows/fileinfo/Description.h"
 #include "tests/windows/support/Files.h"
 #include "tests/windows/support/LogCapture.h"
 
@@ -95,7 +95,7 @@ TEST_F(GraphRoute, LogsAFailedPassAndKeepsWhatTheOtherFinds)
         m_Classes.Uninstall(renderer);
         const CFakeClass absent(renderer, REGDB_E_CLASSNOTREG);
         const CLogCapture log;
-        const std::wstring strSummary = Describe({m_Video, m_Audio}, false);
+        std::wstring strSummary = Describe({m_Video, m_Audio}, false);
         EXPECT_THAT(log.Text(), testing::HasSubstr(L"80040154"));
         return strSummary;
     };

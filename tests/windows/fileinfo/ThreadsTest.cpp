@@ -44,8 +44,8 @@ TEST(FileInfoThreads, AllGetTheSameAnswersBesideARunningJob)
     ASSERT_EQ(run(L"first.mp4"), EQTranscodeResult_Completed);
 
     // The job's own input, a vendor's source, the graph route and an image.
-    const std::wstring paths[] = {strClip, directory / L"first.mp4", directory.Write(L"avi.wmv", ReadFileBytes(strClip)),
-                                  L"" QT_EXAMPLES "picture.png"};
+    const std::wstring paths[] = {strClip, directory / L"first.mp4",
+                                  directory.Write(L"avi.wmv", ReadFileBytes(strClip)), L"" QT_EXAMPLES "picture.png"};
     std::map<std::wstring, std::wstring> answers;
     for (const std::wstring& strPath : paths)
         ASSERT_THAT(answers[strPath] = Describe(pBusy, strPath), testing::HasSubstr(L"Width="));
