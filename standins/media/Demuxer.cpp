@@ -102,6 +102,8 @@ void CDemuxer::MeasureByFrames(AVStream& stream)
         nTicks += pPacket->duration;
     }
     stream.duration = nBytes < kMeasuredBytes ? nTicks : av_rescale(nTicks, m_Source.GetSize(), nBytes);
+    if (const int64_t nTime = ToTime(nTicks, stream.time_base); nTime > 0)
+        stream.codecpar->bit_rate = av_rescale(nBytes * 8, kSecond, nTime);
     Check(av_seek_frame(m_pContext.get(), stream.index, 0, AVSEEK_FLAG_BACKWARD));
 }
 
