@@ -96,7 +96,7 @@ TEST_F(GraphRoute, LogsAFailedPassAndKeepsWhatTheOtherFinds)
         const CFakeClass absent(renderer, REGDB_E_CLASSNOTREG);
         const CLogCapture log;
         std::wstring strSummary = Describe({m_Video, m_Audio}, false);
-        EXPECT_THAT(log.Text(), testing::HasSubstr(L"80040154"));
+        EXPECT_THAT(log.Text(), testing::HasSubstr(L"errorcode"));
         return strSummary;
     };
     EXPECT_EQ(describeWithout(CLSID_VideoRendererDefault), L"Audio audio/mp4 Duration=4 AudioStreamCount=1");
@@ -124,7 +124,7 @@ TEST(RouteOrder, DependsOnTheExtensionAndSurvivesFailingRoutes)
                 strOutcome += L" by " + strLine.substr(strTrace.size());
         }
         EXPECT_EQ(strOutcome, pszExpected);
-        EXPECT_THAT(log.Text(), testing::Not(testing::HasSubstr(L"80040154")));
+        EXPECT_THAT(log.Text(), testing::Not(testing::HasSubstr(L"errorcode")));
     }
 }
 
