@@ -9,12 +9,12 @@
 
 CSharedString g_strCodecName;
 
-std::wstring ProbeCodecVendor()
+SCodecVendorProbe ProbeCodecVendor()
 {
     const auto pFilter = CKCOMUtils::CreateObject(CLSID_DMOWrapperFilter, nullptr, CLSCTX_ALL).As<IBaseFilter>();
     const auto pWrapper = pFilter.As<IDMOWrapperFilter>();
     if (!pWrapper)
-        return {};
+        return {L"", pFilter};
     const bool bLoaded = SUCCEEDED(pWrapper->Init(CLSID_EmuzedMPEG4EncoderDMO, DMOCATEGORY_VIDEO_ENCODER));
-    return bLoaded ? kVendorAricent : kVendorDicas;
+    return {bLoaded ? kVendorAricent : kVendorDicas, pFilter};
 }

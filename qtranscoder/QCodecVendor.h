@@ -1,6 +1,7 @@
 // Which vendor's codecs the machine has.
 #pragma once
 
+#include "platform/ComPtr.h"
 #include "platform/CriticalSection.h"
 
 #include <string>
@@ -8,9 +9,14 @@
 inline constexpr wchar_t kVendorDicas[] = L"Dicas";
 inline constexpr wchar_t kVendorAricent[] = L"Aricent";
 
+struct SCodecVendorProbe {
+    std::wstring strVendor;
+    CComPtr<IUnknown> pWrapper; // keeps the probed encoder loaded for as long as the caller wants
+};
+
 // Aricent if the DMO Wrapper Filter loads the Emuzed MPEG-4 encoder, else Dicas, whether or not that set is installed.
 // Empty if the wrapper cannot be asked; raises if it cannot be created.
-std::wstring ProbeCodecVendor();
+SCodecVendorProbe ProbeCodecVendor();
 
 // A string that threads may read and replace at the same time.
 class CSharedString {

@@ -23,6 +23,11 @@ bool CQGraphSteps::IsAVC() const
     return m_pItem.Read(&IQTranscodeItemInt::IsAVC) != VARIANT_FALSE;
 }
 
+std::wstring CQGraphSteps::GetInFile() const
+{
+    return ToString(m_pItem.Read(&IQTranscodeItemInt::get_InFile));
+}
+
 std::wstring CQGraphSteps::GetWorkTarget() const
 {
     return ToString(m_pItem.Read(&IQTranscodeItemInt::GetWorkTarget));
@@ -40,14 +45,13 @@ CKException CQGraphSteps::NotSupported(SKLine line) const
 
 CFilterPtr CQGraphSteps::AddSource(REFCLSID clsid) const
 {
-    return Utils::AddSource(m_pGraph, clsid, ToString(m_pItem.Read(&IQTranscodeItemInt::get_InFile)));
+    return Utils::AddSource(m_pGraph, clsid, GetInFile());
 }
 
 CFilterPtr CQGraphSteps::AddAutoSelectedSource() const
 {
-    const std::wstring strFile = ToString(m_pItem.Read(&IQTranscodeItemInt::get_InFile));
     CFilterPtr pSource;
-    m_Frame.Check(m_pGraph->AddSourceFilter(strFile.c_str(), L"Auto selected file source", pSource.Put()));
+    m_Frame.Check(m_pGraph->AddSourceFilter(GetInFile().c_str(), L"Auto selected file source", pSource.Put()));
     return pSource;
 }
 
@@ -133,17 +137,24 @@ void CQGraphSteps::EncodeFilter(const CFilterPtr& pFilter, const SAudioEncoding&
 {
     CPinList audioPins = FreeAudioPins(pFilter);
     if (audioPins.empty()) {
-        EncodePins(Utils::FindPins1(pFilter, PINDIR_OUTPUT, false), encoding.encodeOtherPin, nEncoded);
+        EncodePins(Utils::FindPins1(pFilter, PINDIR_OUTPUT, false), encoding.encodeOtherPin, encoding.eJob, nEncoded);
         if (nEncoded == 0 && encoding.bSearchDownStream)
             audioPins = FreeAudioPins(pFilter, true);
     }
-    EncodePins(audioPins, encoding.encodeAudioPin, nEncoded);
+    EncodePins(audioPins, encoding.encodeAudioPin, encoding.eJob, nEncoded);
 }
 
-void CQGraphSteps::EncodePins(const CPinList& pins, const CEncoderStep& encode, ULONG& nEncoded) const
+void CQGraphSteps::EncodePins(const CPinList& pins, const CEncoderStep& encode, EJobKind eJob, ULONG& nEncoded) const
 {
     for (const CPinPtr& pPin : pins) {
-        if (!WantsMoreAudioThan(nEncoded))
+        bool bWanted = false;
+        const auto ask = [&] { bWanted = WantsMoreAudioThan(nEncoded); };
+        // An item that cannot answer costs a video job the rest of this filter, an audio job only this pin.
+        if (eJob == EJobKind::Video)
+            ask();
+        else if (!m_Frame.Try(ask))
+            continue;
+        if (!bWanted)
             break;
         if (m_Frame.Try([&] { encode(pPin); }))
             ++nEncoded;

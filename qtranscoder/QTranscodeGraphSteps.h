@@ -8,6 +8,9 @@
 #include <functional>
 #include <span>
 
+// What a job makes: an MP4 with video, or AAC audio alone.
+enum class EJobKind { Video, Audio };
+
 class CQGraphSteps {
 public:
     // Makes a filter and connects it behind the pin.
@@ -17,13 +20,13 @@ public:
 
     // How a down-stream builder encodes the audio of one filter.
     struct SAudioEncoding {
+        EJobKind eJob;
         CEncoderStep encodeAudioPin; // a pin that offers audio
         CEncoderStep encodeOtherPin; // any output of a filter that has no such pin
         bool bSearchDownStream;      // whether to look behind that filter too, while nothing is encoded yet
     };
 
     static constexpr CKSource kSource{L".\\QTranscodeGraphs", L"CQTranscodeGraphs"};
-    static constexpr ULONG kItemBitrate = 0;
     static constexpr ULONG kDefaultAudioBitrate = 96000;
 
     // Runs body(steps) as the builder of that name: under the catch rule, after the test of the arguments.
@@ -69,11 +72,12 @@ private:
     {
     }
 
+    std::wstring GetInFile() const;
     bool WantsMoreAudioThan(ULONG nStreams) const;
     CFilterPtr AddAudioDecoder(const CFilterPtr& pSource, const CPinPtr& pPin,
                                std::span<const CDecoderStep> candidates) const;
     void EncodeFilter(const CFilterPtr& pFilter, const SAudioEncoding& encoding, ULONG& nEncoded) const;
-    void EncodePins(const CPinList& pins, const CEncoderStep& encode, ULONG& nEncoded) const;
+    void EncodePins(const CPinList& pins, const CEncoderStep& encode, EJobKind eJob, ULONG& nEncoded) const;
 
     const CKFrame& m_Frame;
     const CGraphPtr& m_pGraph;

@@ -21,6 +21,12 @@ CFilterPtr AddNamed(const CKFrame& frame, const CGraphPtr& pGraph, const CFilter
     return pFilter;
 }
 
+bool HostAudioDecoder(const CFilterPtr& pWrapperFilter, REFCLSID dmo)
+{
+    const auto pWrapper = pWrapperFilter.TryAs<IDMOWrapperFilter>();
+    return pWrapper && SUCCEEDED(pWrapper->Init(dmo, DMOCATEGORY_AUDIO_DECODER));
+}
+
 CPinPtr RequirePin(const CKFrame& frame, CPinPtr pPin, SKLine line = {})
 {
     if (!pPin)
@@ -128,8 +134,7 @@ CFilterPtr CQTranscodeGraphUtils::AddFilter_Vista(const CGraphPtr& pGraph, REFCL
         CFilterPtr pFilter;
         frame.Require(SUCCEEDED(CoCreateInstance(CLSID_DMOWrapperFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                                  pFilter.PutVoid())));
-        const auto pWrapper = pFilter.TryAs<IDMOWrapperFilter>();
-        frame.Require(pWrapper && SUCCEEDED(pWrapper->Init(clsid, DMOCATEGORY_AUDIO_DECODER)));
+        frame.Require(HostAudioDecoder(pFilter, clsid));
         return AddNamed(frame, pGraph, pFilter, clsid, strName);
     });
 }

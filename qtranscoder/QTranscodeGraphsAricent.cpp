@@ -24,20 +24,14 @@ struct SDMO {
     const CLSID& clsid;
     const GUID& category;
     const wchar_t* pszName;
-    DWORD nWrapperContext = CLSCTX_INPROC_SERVER;
 };
 
-constexpr SDMO kH264Encoder{CLSID_EmuzedH264EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed H.264 DMO Encoder",
-                            CLSCTX_ALL};
-constexpr SDMO kMPEG4Encoder{CLSID_EmuzedMPEG4EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed MPEG-4 DMO Encoder",
-                             CLSCTX_ALL};
+constexpr SDMO kH264Encoder{CLSID_EmuzedH264EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed H.264 DMO Encoder"};
+constexpr SDMO kMPEG4Encoder{CLSID_EmuzedMPEG4EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed MPEG-4 DMO Encoder"};
 constexpr SDMO kAACEncoder{CLSID_EmuzedAACEncoderDMO, DMOCATEGORY_AUDIO_ENCODER, L"Emuzed AAC DMO Encoder"};
 constexpr SDMO kAMRDecoder{CLSID_EmuzedAMRDMO, DMOCATEGORY_AUDIO_DECODER, L"Emuzed AMR DMO Encoder"};
 
 constexpr auto kEncoderPin = L"Out";
-
-// The error for a DMO that the wrapper cannot load: video jobs and audio jobs word it differently.
-enum class EMissingDMO { NotInstalled, NotSupported };
 
 template <class Body>
 void TraceAndBuild(const wchar_t* pszBuilder, const CGraphPtr& pGraph, const CQTranscodeGraphs::CItemPtr& pItem,
@@ -47,26 +41,33 @@ void TraceAndBuild(const wchar_t* pszBuilder, const CGraphPtr& pGraph, const CQT
     CQGraphSteps::Build(pszBuilder, pGraph, pItem, body, line);
 }
 
-// A wrapper that did not get into the graph is returned all the same: its first connection fails.
-CFilterPtr AddDMO(const CQGraphSteps& steps, const SDMO& dmo, EMissingDMO eMissing)
+// Hosts the DMO that choose() gives in a new wrapper. A wrapper that did not get into the graph is returned all the
+// same: its first connection fails.
+template <class Choose>
+CFilterPtr AddDMO(const CQGraphSteps& steps, EJobKind eJob, DWORD nWrapperContext, Choose choose)
 {
-    auto pFilter = CKCOMUtils::CreateObject(CLSID_DMOWrapperFilter, nullptr, dmo.nWrapperContext).As<IBaseFilter>();
+    auto pFilter = CKCOMUtils::CreateObject(CLSID_DMOWrapperFilter, nullptr, nWrapperContext).As<IBaseFilter>();
     const auto pWrapper = pFilter.As<IDMOWrapperFilter>();
     if (!pWrapper)
         return pFilter;
-    if (FAILED(pWrapper->Init(dmo.clsid, dmo.category))) {
-        if (eMissing == EMissingDMO::NotSupported)
+    if (const SDMO dmo = choose(); FAILED(pWrapper->Init(dmo.clsid, dmo.category))) {
+        if (eJob == EJobKind::Audio)
             throw steps.NotSupported();
         throw steps.Frame().Error(CQTranscodeGraphs::GetAricentCodecsNotInstalledText(), EQError_AricentNotInstalled);
     }
-    steps.Graph()->AddFilter(pFilter, dmo.pszName);
+    steps.Graph()->AddFilter(pFilter, choose().pszName);
     return pFilter;
+}
+
+CFilterPtr AddAudioDMO(const CQGraphSteps& steps, EJobKind eJob, const SDMO& dmo)
+{
+    return AddDMO(steps, eJob, CLSCTX_INPROC_SERVER, [&] { return dmo; });
 }
 
 CFilterList AddSourceAndAudioDecoders(const CQGraphSteps& steps)
 {
     const CQGraphSteps::CDecoderStep connectAMRDecoder = [&](const CPinPtr& pPin) {
-        CFilterPtr pDecoder = AddDMO(steps, kAMRDecoder, EMissingDMO::NotSupported);
+        CFilterPtr pDecoder = AddAudioDMO(steps, EJobKind::Audio, kAMRDecoder);
         Utils::ConnectFilters1(steps.Graph(), pPin, pDecoder);
         return pDecoder;
     };
@@ -83,7 +84,8 @@ CFilterPtr AddVideoEncoder(const CQGraphSteps& steps, const CFilterPtr& pVideo)
 
     CFilterPtr pEncoder;
     const auto encode = [&] {
-        pEncoder = AddDMO(steps, steps.IsAVC() ? kH264Encoder : kMPEG4Encoder, EMissingDMO::NotInstalled);
+        const auto choose = [&] { return steps.IsAVC() ? kH264Encoder : kMPEG4Encoder; };
+        pEncoder = AddDMO(steps, EJobKind::Video, CLSCTX_ALL, choose);
         Utils::ConnectFilters1(steps.Graph(), pPin, pEncoder);
         CQTranscodeUtils::SetAricentVideoEncodeParams(pEncoder, steps.Item());
     };
@@ -103,28 +105,11 @@ CFilterPtr AddMultiplexer(const CQGraphSteps& steps)
     return pMultiplexer;
 }
 
-// The audio of a video job has the default bit rate, since the item's is the video's.
-CQGraphSteps::SAudioEncoding VideoJobAudio(const CQGraphSteps& steps, const CFilterPtr& pMultiplexer)
+// An audio job gets the item's bit rate, unless there is none or the encoder refuses it. In a video job the item's is
+// the video's.
+void SetAudioBitrate(const CQGraphSteps& steps, EJobKind eJob, const CFilterPtr& pEncoder)
 {
-    const auto encodeAudioPin = [&steps, pMultiplexer](const CPinPtr& pPin) {
-        const CFilterPtr pEncoder = AddDMO(steps, kAACEncoder, EMissingDMO::NotInstalled);
-        CQTranscodeUtils::SetAricentAudioEncodeParams(pEncoder, steps.Item(), CQGraphSteps::kDefaultAudioBitrate);
-        Utils::ConnectFilters1(steps.Graph(), pPin, pEncoder);
-        Utils::ConnectFilters3(steps.Graph(), pEncoder, MEDIATYPE_Audio, pMultiplexer);
-    };
-    const auto encodeOtherPin = [&steps, pMultiplexer](const CPinPtr& pPin) {
-        const CFilterPtr pEncoder = AddDMO(steps, kAACEncoder, EMissingDMO::NotInstalled);
-        Utils::ConnectFilters1(steps.Graph(), pPin, pEncoder);
-        CQTranscodeUtils::SetAricentAudioEncodeParams(pEncoder, steps.Item(), CQGraphSteps::kDefaultAudioBitrate);
-        Utils::ConnectFilters2(steps.Graph(), pEncoder, kEncoderPin, pMultiplexer);
-    };
-    return {.encodeAudioPin = encodeAudioPin, .encodeOtherPin = encodeOtherPin, .bSearchDownStream = true};
-}
-
-// The item's bit rate; the default one when the item has none or the encoder refuses it.
-void SetAudioJobBitrate(const CQGraphSteps& steps, const CFilterPtr& pEncoder)
-{
-    const ULONG nBitrate = ReadAudioBitrate(steps.Item());
+    const ULONG nBitrate = eJob == EJobKind::Audio ? ReadAudioBitrate(steps.Item()) : 0;
     const auto set = [&](ULONG nValue) {
         CQTranscodeUtils::SetAricentAudioEncodeParams(pEncoder, steps.Item(), nValue);
     };
@@ -132,23 +117,29 @@ void SetAudioJobBitrate(const CQGraphSteps& steps, const CFilterPtr& pEncoder)
         set(CQGraphSteps::kDefaultAudioBitrate);
 }
 
-CFilterPtr ConnectAudioJobEncoder(const CQGraphSteps& steps, const CPinPtr& pPin)
+CFilterPtr AddAudioEncoder(const CQGraphSteps& steps, EJobKind eJob, const CPinPtr& pPin, bool bConnectFirst)
 {
-    CFilterPtr pEncoder = AddDMO(steps, kAACEncoder, EMissingDMO::NotSupported);
-    SetAudioJobBitrate(steps, pEncoder);
-    Utils::ConnectFilters1(steps.Graph(), pPin, pEncoder);
+    CFilterPtr pEncoder = AddAudioDMO(steps, eJob, kAACEncoder);
+    if (bConnectFirst)
+        Utils::ConnectFilters1(steps.Graph(), pPin, pEncoder);
+    SetAudioBitrate(steps, eJob, pEncoder);
+    if (!bConnectFirst)
+        Utils::ConnectFilters1(steps.Graph(), pPin, pEncoder);
     return pEncoder;
 }
 
-CQGraphSteps::SAudioEncoding AudioJobAudio(const CQGraphSteps& steps, const CFilterPtr& pMultiplexer)
+CQGraphSteps::SAudioEncoding AudioEncoding(const CQGraphSteps& steps, const CFilterPtr& pMultiplexer, EJobKind eJob)
 {
-    const auto encodeAudioPin = [&steps, pMultiplexer](const CPinPtr& pPin) {
-        Utils::ConnectFilters3(steps.Graph(), ConnectAudioJobEncoder(steps, pPin), MEDIATYPE_Audio, pMultiplexer);
+    const auto encodeAudioPin = [&steps, pMultiplexer, eJob](const CPinPtr& pPin) {
+        const CFilterPtr pEncoder = AddAudioEncoder(steps, eJob, pPin, /*bConnectFirst=*/false);
+        Utils::ConnectFilters3(steps.Graph(), pEncoder, MEDIATYPE_Audio, pMultiplexer);
     };
-    const auto encodeOtherPin = [&steps, pMultiplexer](const CPinPtr& pPin) {
-        Utils::ConnectFilters2(steps.Graph(), ConnectAudioJobEncoder(steps, pPin), kEncoderPin, pMultiplexer);
+    const auto encodeOtherPin = [&steps, pMultiplexer, eJob](const CPinPtr& pPin) {
+        const CFilterPtr pEncoder = AddAudioEncoder(steps, eJob, pPin, /*bConnectFirst=*/eJob == EJobKind::Video);
+        Utils::ConnectFilters2(steps.Graph(), pEncoder, kEncoderPin, pMultiplexer);
     };
-    return {.encodeAudioPin = encodeAudioPin, .encodeOtherPin = encodeOtherPin, .bSearchDownStream = true};
+    return {
+        .eJob = eJob, .encodeAudioPin = encodeAudioPin, .encodeOtherPin = encodeOtherPin, .bSearchDownStream = true};
 }
 
 } // namespace
@@ -213,7 +204,8 @@ void CQTranscodeGraphs::AricentMP4DownStream1(const CGraphPtr& pGraph, const CFi
         if (pVideoEncoder)
             Utils::ConnectFilters3(pGraph, pVideoEncoder, MEDIATYPE_Video, pMultiplexer);
 
-        const ULONG nAudioStreams = steps.EncodeAudio(audioFilters, VideoJobAudio(steps, pMultiplexer));
+        const ULONG nAudioStreams =
+            steps.EncodeAudio(audioFilters, AudioEncoding(steps, pMultiplexer, EJobKind::Video));
         if (!pVideoEncoder && nAudioStreams == 0)
             throw steps.NotSupported();
         Utils::EnumFilters(pGraph);
@@ -277,7 +269,7 @@ void CQTranscodeGraphs::AricentAACDownStream1(const CGraphPtr& pGraph, const CFi
     CQGraphSteps::Build(L"AricentAACDownStream", pGraph, pItem, [&](const CQGraphSteps& steps) {
         steps.Frame().Require(!audioFilters.empty());
         const CFilterPtr pMultiplexer = AddMultiplexer(steps);
-        if (steps.EncodeAudio(audioFilters, AudioJobAudio(steps, pMultiplexer)) == 0)
+        if (steps.EncodeAudio(audioFilters, AudioEncoding(steps, pMultiplexer, EJobKind::Audio)) == 0)
             throw steps.NotSupported();
         Utils::EnumFilters(pGraph);
     });

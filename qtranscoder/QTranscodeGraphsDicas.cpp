@@ -15,6 +15,7 @@ using Utils = CQTranscodeGraphUtils;
 
 constexpr auto kEncoderPin = L"Out";
 constexpr auto kMultiplexerPin = L"Output";
+constexpr ULONG kItemBitrate = 0;
 
 std::array<CQGraphSteps::CDecoderStep, 2> AudioDecoders(const CQGraphSteps& steps)
 {
@@ -43,14 +44,17 @@ CFilterPtr AddVideoEncoder(const CQGraphSteps& steps, const CFilterPtr& pVideo)
     return pEncoder;
 }
 
-CQGraphSteps::CEncoderStep AudioEncoder(const CQGraphSteps& steps, const CFilterPtr& pMultiplexer, ULONG nBitrate)
+CQGraphSteps::SAudioEncoding AudioEncoding(const CQGraphSteps& steps, const CFilterPtr& pMultiplexer, EJobKind eJob)
 {
-    return [&steps, pMultiplexer, nBitrate](const CPinPtr& pPin) {
+    const bool bVideoJob = eJob == EJobKind::Video;
+    const ULONG nBitrate = bVideoJob ? CQGraphSteps::kDefaultAudioBitrate : kItemBitrate;
+    const auto encode = [&steps, pMultiplexer, nBitrate](const CPinPtr& pPin) {
         const CFilterPtr pEncoder = Utils::ConnectFilter(steps.Graph(), pPin, CLSID_DicasAudioEncoder);
         CQTranscodeUtils::SetDicasAudioEncodeParams(pEncoder, steps.Item(), nBitrate);
         steps.Frame().Annotated([&] { Utils::ConnectFilters2(steps.Graph(), pEncoder, kEncoderPin, pMultiplexer); },
                                 [&](const CKException&) { steps.Graph()->RemoveFilter(pEncoder); });
     };
+    return {.eJob = eJob, .encodeAudioPin = encode, .encodeOtherPin = encode, .bSearchDownStream = bVideoJob};
 }
 
 void AddWriter(const CQGraphSteps& steps, const CFilterPtr& pMultiplexer)
@@ -121,9 +125,8 @@ void CQTranscodeGraphs::DicasMP4DownStream(const CGraphPtr& pGraph, const CFilte
         if (pVideoEncoder)
             Utils::ConnectFilters2(pGraph, pVideoEncoder, kEncoderPin, pMultiplexer);
 
-        const auto encode = AudioEncoder(steps, pMultiplexer, CQGraphSteps::kDefaultAudioBitrate);
-        const ULONG nAudioStreams = steps.EncodeAudio(
-            audioFilters, {.encodeAudioPin = encode, .encodeOtherPin = encode, .bSearchDownStream = true});
+        const ULONG nAudioStreams =
+            steps.EncodeAudio(audioFilters, AudioEncoding(steps, pMultiplexer, EJobKind::Video));
         if (!pVideoEncoder && nAudioStreams == 0)
             throw steps.NotSupported();
 
@@ -194,11 +197,7 @@ void CQTranscodeGraphs::DicasAACDownStream(const CGraphPtr& pGraph, const CFilte
     CQGraphSteps::Build(L"DicasAACDownStream", pGraph, pItem, [&](const CQGraphSteps& steps) {
         steps.Frame().Require(!audioFilters.empty());
         const CFilterPtr pMultiplexer = Utils::AddFilter(pGraph, CLSID_DicasMultiplexer);
-
-        const auto encode = AudioEncoder(steps, pMultiplexer, CQGraphSteps::kItemBitrate);
-        const ULONG nAudioStreams = steps.EncodeAudio(
-            audioFilters, {.encodeAudioPin = encode, .encodeOtherPin = encode, .bSearchDownStream = false});
-        if (nAudioStreams == 0)
+        if (steps.EncodeAudio(audioFilters, AudioEncoding(steps, pMultiplexer, EJobKind::Audio)) == 0)
             throw steps.NotSupported();
 
         AddWriter(steps, pMultiplexer);

@@ -88,8 +88,9 @@ CComPtr<IQItem> CQTranscodeUtils::GetFileInfoUsingMediaDetector(const std::wstri
 {
     return kSource.Traced(L"GetFileInfoUsingMediaDetector", [&](const CKFrame& frame) -> CComPtr<IQItem> {
         const CQMediaItem item(GetFileInfoGeneric(strPath));
-        if (const std::wstring strVendor = ProbeCodecVendor(); !strVendor.empty())
-            g_strCodecName.Set(strVendor);
+        const SCodecVendorProbe probe = ProbeCodecVendor();
+        if (!probe.strVendor.empty())
+            g_strCodecName.Set(probe.strVendor);
         const auto pDetector = CKCOMUtils::CreateObject(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER).As<IMediaDet>();
         const std::wstring strExtension = CKFileUtilities::GetFileExtension(strPath);
 

@@ -112,7 +112,7 @@ STDMETHODIMP CQTranscoder::Init(IQTranscodeItem* piTCItem)
 std::wstring CQTranscoder::GetCodecName()
 {
     kSource.Frame(L"GetCodecName").TraceEntry();
-    return ProbeCodecVendor();
+    return ProbeCodecVendor().strVendor;
 }
 
 STDMETHODIMP CQTranscoder::GetItem(IQTranscodeItem** ppiRetVal)
