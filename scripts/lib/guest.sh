@@ -64,8 +64,16 @@ guest_boot() {
         -virtfs local,path=/,security_model=none,multidevs=remap,mount_tag=host
 }
 
+# Waits until job $1 is done or cancelled, or the guest has ended. It starts no process: many callers may be waiting.
+guest_await() {
+    local pid
+    pid=$(<"$GUEST/pid")
+    exec 3<> <(:)
+    while [[ -d $1 && ! -s $1/status && -d /proc/$pid ]]; do read -r -t 0.2 -u 3 || true; done
+}
+
 # guest_job PROGRAM [ARG...]: has the guest run the program, passes its output on, and returns its exit code.
-guest_job() (
+guest_job() {
     local job name
     job=$(mktemp -d "$GUEST/jobs/XXXXXX")
     # However this process ends, the job goes with it.
@@ -74,7 +82,6 @@ guest_job() (
     detach flock "$job/caller" rm -rf "$job" "$job.ready"
 
     touch "$job"/{stdout,stderr}
-    exec 5<"$job/stdout" 6<"$job/stderr"
     {
         echo "cd ${PWD@Q} || exit"
         # The rest of the environment is the caller's.
@@ -86,14 +93,14 @@ guest_job() (
     } >"$job/command"
     touch "$job.ready"
 
-    until [[ -s $job/status ]]; do
-        daemon_is_alive "$GUEST" || die "the emulated machine has stopped: see $GUEST/log"
-        cat <&5 && cat <&6 >&2
-        sleep 0.2
-    done
-    cat <&5 && cat <&6 >&2
-    exit "$(<"$job/status")"
-)
+    guest_await "$job" 7>&- 8>&- &
+    local relay=(tail --bytes=+1 --follow --sleep-interval=0.2 "--pid=$!")
+    "${relay[@]}" "$job/stderr" >&2 7>&- 8>&- &
+    "${relay[@]}" "$job/stdout" 7>&- 8>&-
+    wait
+    [[ -s $job/status ]] || die "the emulated machine has stopped: see $GUEST/log"
+    return "$(<"$job/status")"
+}
 
 # guest_run PROGRAM [ARG...]
 guest_run() {
