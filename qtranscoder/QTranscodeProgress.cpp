@@ -23,15 +23,26 @@ void* CMyMpegableDeliverCB::Destroy(unsigned nFlags)
 
 HRESULT CMyMpegableDeliverCB::Deliver(LONGLONG nSampleTime, int)
 {
-    if (nSampleTime > m_nTime)
-        m_nTime = nSampleTime;
-    return S_OK;
+    return nSampleTime > m_nTime ? SetTime(nSampleTime) : S_OK;
 }
 
 HRESULT CMyMpegableDeliverCB::EndOfStream()
 {
-    m_nTime = kEnded;
-    return S_OK;
+    return SetTime(kEnded);
+}
+
+REFERENCE_TIME CMyMpegableDeliverCB::GetTime()
+{
+    const CKLockHolder lock(&m_Lock);
+    return m_nTime;
+}
+
+HRESULT CMyMpegableDeliverCB::SetTime(REFERENCE_TIME nTime) noexcept
+{
+    return ComCall([&] {
+        const CKLockHolder lock(&m_Lock);
+        m_nTime = nTime;
+    });
 }
 
 bool CCallbackSlot::Attach(const CComPtr<IMpegableDeliver>& pFilter)

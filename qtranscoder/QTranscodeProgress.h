@@ -1,10 +1,10 @@
 // Where a running job's position comes from: the sample callbacks in the dicas filters, and the seeking interfaces.
 #pragma once
 
+#include "foundation/KLock.h"
 #include "platform/DirectShow.h"
 #include "qtranscoder/external/Dicas.h"
 
-#include <atomic>
 #include <memory>
 
 // DirectShow counts in units of 100 ns.
@@ -18,16 +18,21 @@ class CMyMpegableDeliverCB final : public CMpegableDeliverCB {
 public:
     static constexpr REFERENCE_TIME kEnded = -1;
 
+    CMyMpegableDeliverCB() { m_Lock.Init(L"", false); }
+
     void* Destroy(unsigned nFlags) override;
     HRESULT Notify(int, int, int) override { return S_OK; }
     HRESULT Deliver(LONGLONG nSampleTime, int) override;
     HRESULT EndOfStream() override;
 
-    REFERENCE_TIME GetTime() const { return m_nTime; }
+    REFERENCE_TIME GetTime();
 
 private:
-    // Only that filter's streaming thread writes it.
-    std::atomic<REFERENCE_TIME> m_nTime{0};
+    HRESULT SetTime(REFERENCE_TIME nTime) noexcept;
+
+    // Only that filter's streaming thread writes it, and so may read it without the lock.
+    REFERENCE_TIME m_nTime = 0;
+    CKMutexLock m_Lock;
 };
 
 // Owns a callback while a filter holds the plain pointer, and takes it out of the filter before it is destroyed.
