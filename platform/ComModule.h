@@ -5,12 +5,6 @@
 
 #include <string>
 
-// One row of a DLL's object map.
-struct SObjectEntry {
-    CLSID clsid;
-    CComClassFactory factory;
-};
-
 // DllGetClassObject, over rows that have the members clsid and factory.
 template <class Map>
 HRESULT GetClassObjectFrom(Map& objectMap, REFCLSID clsid, REFIID riid, void** ppv) noexcept

@@ -3,6 +3,11 @@
 
 #include "platform/ComObject.h"
 
+constexpr VARIANT_BOOL ToVariantBool(bool bValue)
+{
+    return bValue ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
 template <class T, const CLSID* pClsid>
 class CComCoClass {
 public:

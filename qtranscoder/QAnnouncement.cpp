@@ -28,10 +28,18 @@ CQAnnouncement::CScope::~CScope()
         m_Announcement.m_nCallChain = kNone;
 }
 
-bool CQAnnouncement::IsCaller() const
+void CQAnnouncement::NoteJobThread()
 {
-    const DWORD nCallChain = m_nCallChain;
-    return nCallChain != kNone && nCallChain == GetCallChain();
+    m_nJobChain = GetCallChain();
+}
+
+bool CQAnnouncement::IsFromListener() const
+{
+    const DWORD nSender = m_nCallChain;
+    if (nSender == kNone)
+        return false;
+    const DWORD nCaller = GetCallChain();
+    return nCaller == nSender || nCaller == m_nJobChain;
 }
 
 void CQAnnouncement::AwaitEnd() const

@@ -21,9 +21,13 @@ public:
         bool m_bOutermost;
     };
 
-    // Whether the current call comes from a listener of that event. A listener in another apartment calls back on a
-    // thread of COM's, which would wait for the object lock for ever.
-    bool IsCaller() const;
+    // The calling thread is the one that sends the job's other events.
+    void NoteJobThread();
+
+    // Whether such an event is under way and the current call comes from a listener, which must not wait for the object
+    // lock. One in a single-threaded apartment calls back on a thread of COM's, and may be handed an event of the job's
+    // thread while it is still inside this one, which then cannot end first.
+    bool IsFromListener() const;
 
     // Lets the event arrive before the one that closes the job. The wait is bounded, because a listener may itself be
     // waiting for the job to end.
@@ -33,4 +37,5 @@ private:
     static constexpr DWORD kNone = 0;
 
     std::atomic<DWORD> m_nCallChain{kNone};
+    std::atomic<DWORD> m_nJobChain{kNone};
 };

@@ -41,11 +41,6 @@ SFormatRange Classify(ULONG nFormat)
     return pRange != std::end(kFormatRanges) ? *pRange : SFormatRange{nFormat, nFormat, EQTranscodeOutType_Unknown};
 }
 
-VARIANT_BOOL ToVariantBool(bool bValue)
-{
-    return bValue ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
 // The pointer is tested before the copy is made, which could not be freed otherwise.
 void HandOut(const _bstr_t& strValue, BSTR* pResult)
 {
@@ -222,11 +217,12 @@ STDMETHODIMP CQTranscodeItem::GetWorkTarget(BSTR* pRetval)
     return Method(L"GetWorkTarget", [&](const CKFrame& frame) {
         if (m_strWorkTarget.GetPath().empty()) {
             // Without a temporary directory the job writes beside its output.
-            std::wstring strCandidate = ToString(m_strOutFile);
+            const std::wstring strOutFile = ToString(m_strOutFile);
+            std::wstring strCandidate = strOutFile;
             frame.Try([&] {
-                strCandidate = CKFileUtilities::GetTempDirectory() + CKFileUtilities::GetFilenameFromPath(strCandidate);
+                strCandidate = CKFileUtilities::GetTempDirectory() + CKFileUtilities::GetFilenameFromPath(strOutFile);
             });
-            m_strWorkTarget = CQWorkTarget(strCandidate);
+            m_strWorkTarget = CQWorkTarget(strCandidate, strOutFile);
         }
         HandOut(m_strWorkTarget.GetPath().c_str(), pRetval);
     });

@@ -25,7 +25,8 @@ void MoveResultIntoPlace(const CComPtr<IQTranscodeItemInt>& pItem)
     const std::wstring strWorkTarget = ToString(pItem.Read(&IQTranscodeItemInt::GetWorkTarget));
     const std::wstring strOutFile = ToString(pItem.Read(&IQTranscodeItemInt::get_OutFile));
     CKFileUtilities::CheckFileExists(strWorkTarget); // a run that wrote nothing has failed
-    CKFileUtilities::BuildDirectory(CKFileUtilities::GetPathFromFilename(strOutFile));
+    if (const std::wstring strDirectory = CKFileUtilities::GetPathFromFilename(strOutFile); !strDirectory.empty())
+        CKFileUtilities::BuildDirectory(strDirectory);
     CKFileUtilities::MoveFileW(strWorkTarget, strOutFile, false);
 }
 
@@ -156,7 +157,7 @@ bool CQTranscoder::IsSupportedImpl()
 
 STDMETHODIMP CQTranscoder::Transcode(VARIANT varLowPriority, LONG* pnRetVal)
 {
-    return kSource.Frame(L"Transcode").ComMethod(CLSID_QTranscoder, IID_IQTranscoder, [&] {
+    return UnlockedMethod(L"Transcode", [&] {
         // The type is not looked at, so an omitted argument (DISP_E_PARAMNOTFOUND) asks for low priority too.
         Out(pnRetVal) = TranscodeImpl(varLowPriority.iVal != 0);
     });
@@ -200,6 +201,7 @@ CQTranscoder::CItemPtr CQTranscoder::BeginJob(const CKFrame& frame)
     m_bPaused = false;
     m_bAbort = false;
     m_bEnding = false;
+    m_Announcement.NoteJobThread();
     SetBusy(true);
     return pJob;
 }

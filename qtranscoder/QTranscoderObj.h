@@ -55,19 +55,21 @@ private:
     static const wchar_t* GetSharingViolationText() { return L"Sharing violation."; }
     static const wchar_t* GetUnknownEndcodeText() { return L"Unknown endcode from the filter graph."; }
 
-    static VARIANT_BOOL ToVariantBool(bool bValue) { return bValue ? VARIANT_TRUE : VARIANT_FALSE; }
+    // A method's body at the COM boundary.
+    template <class Body>
+    static HRESULT UnlockedMethod(const wchar_t* pszName, Body&& body, SKLine line = {})
+    {
+        return kSource.Frame(pszName).ComMethod(GetObjectCLSID(), IID_IQTranscoder, body, line);
+    }
 
     // The frame of every public method but Transcode: the object lock, then the COM boundary.
     template <class Body>
     HRESULT Method(const wchar_t* pszName, Body&& body, SKLine line = {})
     {
-        const auto call = [&] {
-            return kSource.Frame(pszName).ComMethod(CLSID_QTranscoder, IID_IQTranscoder, body, line);
-        };
-        if (m_Announcement.IsCaller())
-            return call(); // the thread that waits for this listener holds the lock for it
+        if (m_Announcement.IsFromListener())
+            return UnlockedMethod(pszName, body, line); // the thread that waits for the listener holds the lock for it
         const CKLockHolder lock(&m_ObjectLock);
-        return call();
+        return UnlockedMethod(pszName, body, line);
     }
 
     // The job and its road: QTranscoderObj.cpp
@@ -137,12 +139,12 @@ private:
     std::wstring m_strCodecName;
     CItemPtr m_pItem;
     bool m_bBusy = false;
-    // Guards m_bBusy and makes each test and change of the flags one step. No event is sent under it.
+    // The run's outcome is decided: an abort would come too late.
+    bool m_bEnding = false;
+    // Guards those two and makes each test and change of the flags one step. No event is sent under it.
     CKMutexLock m_BusyLock;
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bPaused{false};
     std::atomic<bool> m_bAbort{false};
-    // The run's outcome is decided: an abort would come too late.
-    std::atomic<bool> m_bEnding{false};
     CQAnnouncement m_Announcement;
 };

@@ -3,12 +3,26 @@
 #include "foundation/KFileUtilities.h"
 #include "platform/ComError.h"
 #include "platform/Registry.h"
+#include "platform/SystemText.h"
+#include "platform/WideString.h"
 
 #include <shlwapi.h>
 
 namespace {
 
 constexpr int kMaxNameLength = 255;
+
+// The full path with its directory's long name: the temporary directory often goes by a short one.
+std::wstring Resolve(const std::wstring& strPath)
+{
+    std::wstring strFull = QuerySystemText(
+        [&](wchar_t* pszOut, DWORD nRoom) { return GetFullPathNameW(strPath.c_str(), nRoom, pszOut, nullptr); });
+    CKFileUtilities::RemoveUnicodePath(strFull);
+    const std::wstring strDirectory = CKFileUtilities::GetPathFromFilename(strFull);
+    const std::wstring strLong = QuerySystemText(
+        [&](wchar_t* pszOut, DWORD nRoom) { return GetLongPathNameW(strDirectory.c_str(), pszOut, nRoom); });
+    return strLong.empty() ? strFull : strLong + CKFileUtilities::GetFilenameFromPath(strFull);
+}
 
 // A path cannot be a name itself: it is too long and holds backslashes. The digest is the same at both widths.
 std::wstring GetReservationName(std::wstring strPath)
@@ -23,10 +37,13 @@ std::wstring GetReservationName(std::wstring strPath)
 
 } // namespace
 
-CQWorkTarget::CQWorkTarget(std::wstring strCandidate) : m_strPath(std::move(strCandidate))
+CQWorkTarget::CQWorkTarget(std::wstring strCandidate, const std::wstring& strOutFile)
+    : m_strPath(std::move(strCandidate))
 {
-    CKFileUtilities::MakeFilenameUnique(m_strPath, kMaxNameLength,
-                                        [this](const std::wstring& strPath) { return Reserve(strPath); });
+    const std::wstring strOutput = Resolve(strOutFile);
+    CKFileUtilities::MakeFilenameUnique(m_strPath, kMaxNameLength, [&](const std::wstring& strPath) {
+        return !EqualsNoCase(Resolve(strPath), strOutput) && Reserve(strPath);
+    });
 }
 
 bool CQWorkTarget::Reserve(const std::wstring& strPath)

@@ -12,8 +12,9 @@ public:
     // No path.
     CQWorkTarget() = default;
 
-    // The candidate, or the first variant of its name that no file has and no other work target holds.
-    explicit CQWorkTarget(std::wstring strCandidate);
+    // The candidate, or the first variant of its name that no file has and no other work target holds. It is
+    // never the job's output itself, which only a completed job may touch.
+    CQWorkTarget(std::wstring strCandidate, const std::wstring& strOutFile);
 
     const std::wstring& GetPath() const noexcept { return m_strPath; }
 

@@ -1,4 +1,5 @@
 // Pause, Continue and Abort in every phase of a job, and their races with it.
+#include "platform/Handle.h"
 #include "tests/windows/transcoder/TranscoderFixture.h"
 
 #include <random>
@@ -173,6 +174,47 @@ TEST_F(Control, AListenerInASingleThreadedApartmentMayCallBack)
     }).get();
 
     EXPECT_EQ(TakeEventNames(), (CNames{"Started", "Progress", "Paused", "Continued", "Progress", "Completed"}));
+}
+
+// Such an apartment takes calls whenever it waits, so the Continued event cannot end before the Progress event on top.
+TEST_F(Control, AListenerMayCallBackFromAnEventThatInterruptsAnother)
+{
+    m_Script.nPolls = SScript::kNever;
+    const CHandle hAborted(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const auto takeCallsUntilAborted = [&] {
+        HANDLE hEvent = hAborted.get();
+        DWORD nIndex = 0;
+        EXPECT_EQ(CoWaitForMultipleHandles(0, std::chrono::milliseconds(kPatience).count(), 1, &hEvent, &nIndex), S_OK);
+    };
+    CComPtr<IStream> pStream;
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IQTranscoder, m_pTranscoder, pStream.Put()), S_OK);
+
+    std::future<bool> continued;
+    std::promise<void> entered;
+    OnEvent("Progress", [&] {
+        Pause();
+        OnCall("Poll", [&] { continued = OnAnotherThread([&] { return Continue(); }); });
+        OnEvent("Progress", [&] { entered.get_future().wait_for(kPatience); });
+    });
+    OnAnotherThread([&] {
+        const CComApartment apartment(COINIT_APARTMENTTHREADED);
+        CComPtr<IQTranscoder> pProxy;
+        ASSERT_EQ(CoGetInterfaceAndReleaseStream(pStream.Detach(), IID_IQTranscoder, pProxy.PutVoid()), S_OK);
+        bool bInsideContinued = false;
+        const CEventRecorder listener(pProxy, [&](const STranscodeEvent& event) {
+            if (event.GetType() == EQTranscodeEvent_Continued) {
+                bInsideContinued = true;
+                entered.set_value();
+                takeCallsUntilAborted();
+                bInsideContinued = false;
+            } else if (bInsideContinued && pProxy.Read(&IQTranscoder::Abort)) {
+                SetEvent(hAborted.get());
+            }
+        });
+        Init();
+        EXPECT_EQ(RunTranscode(pProxy), EQTranscodeResult_Aborted);
+    }).get();
+    EXPECT_TRUE(continued.get());
 }
 
 // Runs jobs on one transcoder while another thread makes requests at random.

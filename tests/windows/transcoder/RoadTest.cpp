@@ -67,6 +67,24 @@ TEST_F(Road, ARunThatWritesNoFileFailsAndLeavesTheOutputAlone)
     EXPECT_EQ(ReadFileBytes(m_strOutFile), "result");
 }
 
+TEST_F(Road, AnOutputInTheTemporaryDirectoryIsWrittenByACompletedJobOnly)
+{
+    std::wstring strFormerDirectory(MAX_PATH, L'\0');
+    GetCurrentDirectoryW(MAX_PATH, strFormerDirectory.data());
+    SetCurrentDirectoryW(m_Temp.GetPath().c_str());
+
+    for (const std::wstring& strOutFile : {m_Temp / L"full.m4a", std::wstring(L"bare.m4a")}) {
+        m_strOutFile = strOutFile;
+        OnEvent("Started", [&] { Abort(); });
+        EXPECT_EQ(Run(), EQTranscodeResult_Aborted);
+        EXPECT_FALSE(PathExists(strOutFile));
+
+        EXPECT_NO_THROW(Run());
+        EXPECT_TRUE(PathExists(strOutFile));
+    }
+    SetCurrentDirectoryW(strFormerDirectory.c_str());
+}
+
 TEST_F(Road, WithoutAJobOrItsInputNothingStarts)
 {
     const auto expectRefusal = [&](int nCode, long nState) {
