@@ -8,6 +8,7 @@
 #include "standins/media/AudioEncoder.h"
 #include "standins/media/VideoEncoder.h"
 
+#include <cmath>
 #include <string_view>
 
 // Every property is a number, of any VARIANT type; an empty VARIANT is 0, which leaves the choice to the encoder.
@@ -23,7 +24,7 @@ public:
         return this->Locked([&] {
             _variant_t number;
             ThrowIfFailed(VariantChangeType(&number, &Deref(pValue), 0, VT_R8));
-            if (!(number.dblVal >= 0 && number.dblVal <= UINT_MAX))
+            if (number.dblVal < 0 || number.dblVal > UINT_MAX || std::isnan(number.dblVal))
                 return E_INVALIDARG;
             return SetProperty(&Deref(pszName), number.dblVal) ? S_OK : E_INVALIDARG;
         });

@@ -28,7 +28,12 @@ public:
     }
 
 protected:
-    void WriteFileAt(int64_t nPosition, std::span<const uint8_t> bytes) { m_File.value().Write(nPosition, bytes); }
+    void WriteFileAt(int64_t nPosition, std::span<const uint8_t> bytes)
+    {
+        if (!m_File)
+            ThrowComError(VFW_E_NOT_RUNNING);
+        m_File->Write(nPosition, bytes);
+    }
 
     void CompleteFile() noexcept
     {

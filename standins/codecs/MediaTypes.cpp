@@ -185,3 +185,11 @@ std::optional<SStreamFormat> ToStreamFormat(const CMediaType& type)
         format = ReadDecoded(type);
     return format && format->IsComplete() ? format : std::nullopt;
 }
+
+SStreamFormat ToAgreedStreamFormat(const CMediaType& type)
+{
+    std::optional<SStreamFormat> format = ToStreamFormat(type);
+    if (!format)
+        ThrowComError(VFW_E_INVALIDMEDIATYPE);
+    return *std::move(format);
+}

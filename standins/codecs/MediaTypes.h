@@ -16,3 +16,6 @@ std::vector<CMediaType> ToMediaTypes(const std::vector<SStreamFormat>& formats, 
 
 // Understands the stand-ins' own types, and plain decoded video and audio from any filter.
 std::optional<SStreamFormat> ToStreamFormat(const CMediaType& type);
+
+// The format of a type that a pin has already agreed to.
+SStreamFormat ToAgreedStreamFormat(const CMediaType& type);

@@ -72,8 +72,9 @@ CMuxer& CMultiplexer::GetMuxer()
 {
     if (!m_pMuxer) {
         std::vector<SStreamFormat> formats;
+        formats.reserve(m_Streams.size());
         for (const CStreamPin* pPin : m_Streams)
-            formats.push_back(ToStreamFormat(pPin->GetType()).value());
+            formats.push_back(ToAgreedStreamFormat(pPin->GetType()));
         m_pMuxer = std::make_unique<CMuxer>(formats, std::bind_front(&CMultiplexer::WriteBytes, this));
     }
     return *m_pMuxer;

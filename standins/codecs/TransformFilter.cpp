@@ -43,7 +43,7 @@ SStreamFormat CTransformFilter::GetInput() const
 {
     if (!m_Input.IsConnected())
         ThrowComError(VFW_E_NOT_CONNECTED);
-    return ToStreamFormat(m_Input.GetType()).value();
+    return ToAgreedStreamFormat(m_Input.GetType());
 }
 
 void CTransformFilter::OnStart()
@@ -51,7 +51,7 @@ void CTransformFilter::OnStart()
     if (!m_Output.IsConnected())
         return;
     m_hrDelivery = S_OK;
-    m_pRun = GetCodec().Open(GetInput(), ToStreamFormat(m_Output.GetType()).value(),
+    m_pRun = GetCodec().Open(GetInput(), ToAgreedStreamFormat(m_Output.GetType()),
                              [this](CPacket pPacket) { Deliver(std::move(pPacket)); });
 }
 

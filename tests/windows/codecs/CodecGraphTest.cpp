@@ -111,7 +111,7 @@ protected:
 
     CComPtr<IBaseFilter> Append(const CComPtr<IBaseFilter>& pLast, REFCLSID clsid)
     {
-        const auto pFilter = CComPtr<IBaseFilter>::Create(clsid);
+        auto pFilter = CComPtr<IBaseFilter>::Create(clsid);
         ThrowIfFailed(m_pGraph->AddFilter(pFilter, nullptr));
         ThrowIfFailed(m_pGraph->Connect(FirstPin(pLast, PINDIR_OUTPUT), FirstPin(pFilter, PINDIR_INPUT)));
         return pFilter;

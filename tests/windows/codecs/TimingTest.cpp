@@ -42,8 +42,10 @@ void ExpectTimes(const CCodec& encoder, const SStreamFormat& input, size_t nUnit
             pRun->Process(std::move(pPacket));
         }
         pRun->Drain();
-        EXPECT_NEAR(nFilled / kMillisecond, row.nFilledMilliseconds, nTolerance) << row.pszName;
-        EXPECT_NEAR(nEnd / kMillisecond, row.nEndMilliseconds, 1) << row.pszName;
+        const int64_t nFilledMilliseconds = nFilled / kMillisecond;
+        const int64_t nEndMilliseconds = nEnd / kMillisecond;
+        EXPECT_NEAR(nFilledMilliseconds, row.nFilledMilliseconds, nTolerance) << row.pszName;
+        EXPECT_NEAR(nEndMilliseconds, row.nEndMilliseconds, 1) << row.pszName;
     }
 }
 
