@@ -99,13 +99,17 @@ std::wstring CKFileUtilities::GetUnicodePath(const std::wstring& strPath)
     });
 }
 
+// The prefix can stand nowhere but at the start of a valid path, so every occurrence of it goes.
 void CKFileUtilities::RemoveUnicodePath(std::wstring& strPath)
 {
     kSource.Guard(L"RemoveUnicodePath", [&] {
-        if (strPath.starts_with(kLongNetworkPrefix))
-            strPath.replace(0, kLongNetworkPrefix.size(), kNetworkStart);
-        else if (strPath.starts_with(kLongPrefix))
-            strPath.erase(0, kLongPrefix.size());
+        const bool bNetwork = strPath.starts_with(kLongNetworkPrefix);
+        if (!bNetwork && !strPath.starts_with(kLongPrefix))
+            return;
+        const std::wstring_view strPrefix = bNetwork ? kLongNetworkPrefix : kLongPrefix;
+        const std::wstring_view strReplacement = bNetwork ? kNetworkStart : std::wstring_view();
+        for (size_t nAt = 0; (nAt = strPath.find(strPrefix, nAt)) != std::wstring::npos; nAt += strReplacement.size())
+            strPath.replace(nAt, strPrefix.size(), strReplacement);
     });
 }
 

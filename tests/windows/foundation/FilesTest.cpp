@@ -66,6 +66,18 @@ TEST(Paths, OnlyAbsoluteOnesGetTheLongPathPrefix)
         Util::RemoveUnicodePath(strBack);
         EXPECT_EQ(strBack, Util::SetPathSeparator(pszPath, L'\\'));
     }
+
+    // Only a prefix at the start counts, and then it goes wherever it stands.
+    const std::array<const wchar_t*, 2> prefixed[] = {
+        {LR"(\\?\C:\a\\?\b)", LR"(C:\ab)"},
+        {LR"(\\?\UNC\s\a\\?\UNC\b)", LR"(\\s\a\\b)"},
+        {LR"(C:\a\\?\b)", LR"(C:\a\\?\b)"},
+    };
+    for (const auto& [pszPath, pszPlain] : prefixed) {
+        std::wstring strPlain = pszPath;
+        Util::RemoveUnicodePath(strPlain);
+        EXPECT_EQ(strPlain, pszPlain);
+    }
 }
 
 TEST(Paths, OfAMissingFileHaveNoShortOrLongForm)
