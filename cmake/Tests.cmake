@@ -49,13 +49,18 @@ function(qt_add_windows_test target)
     endif()
 endfunction()
 
-# A native test program. QT_SOURCE_DIR names the checkout, for the sources in its folder support/.
-function(qt_add_acceptance_test target)
-    file(GLOB support CONFIGURE_DEPENDS support/*.cpp)
+# A native test program over the acceptance tests' support. QT_SOURCE_DIR names the checkout.
+function(qt_add_native_test target)
+    file(GLOB support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/acceptance/support/*.cpp)
     set_source_files_properties(${support} PROPERTIES COMPILE_DEFINITIONS "QT_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
     add_executable(${target} ${support} ${gmock_sources}/src/gmock_main.cc)
     qt_populate(${target} ${ARGN})
     qt_mark_as_test(${target})
+endfunction()
+
+# One that CTest runs.
+function(qt_add_acceptance_test target)
+    qt_add_native_test(${target} ${ARGN})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QT_TEST_TIMEOUT} NO_PRETTY_VALUES
                          PROPERTIES TIMEOUT ${QT_TEST_TIMEOUT})
 endfunction()
