@@ -68,6 +68,11 @@ TEST_F(TranscodeScript, ExplainsEveryOtherOutcomeAndFails)
     EXPECT_TRUE(fs::is_empty(m_Scratch.GetPath()));
 }
 
+TEST(Readme, ShowsTheScriptThatTheTestsRun)
+{
+    EXPECT_THAT(ReadFile(GetSourceDirectory() / "README.md"), HasSubstr(ReadFile(Example("thumbnail.vbs"))));
+}
+
 class WindowsHost : public TestWithParam<int> {
 protected:
     static CArguments Wine()
