@@ -71,7 +71,9 @@ void FromAttribute(const wchar_t* pszText, ULONG& nValue)
 void FromAttribute(const wchar_t* pszText, double& fValue)
 {
     pszText += wcsspn(pszText, L" \t\r\n");
-    const std::string strText = ToMultiByte(pszText + (*pszText == L'+' ? 1 : 0), CP_UTF8);
+    // from_chars takes no plus sign, and a second sign ends the number before it has begun.
+    const bool bPlus = pszText[0] == L'+' && pszText[1] != L'-';
+    const std::string strText = ToMultiByte(pszText + (bPlus ? 1 : 0), CP_UTF8);
     fValue = 0;
     const auto [pEnd, eError] = std::from_chars(strText.data(), strText.data() + strText.size(), fValue);
     const bool bTiny = std::string_view(strText.data(), pEnd).find('-', 1) != std::string_view::npos;

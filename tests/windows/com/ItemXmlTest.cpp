@@ -61,6 +61,7 @@ TEST_F(ItemXml, NumbersAreReadAsFarAsTheyGo)
         {L"12abc", 12, 12},      {L"abc", 0, 0},     {L" +7.5", 7, 7.5},
         {L"-1", 4294967295, -1}, {L"29,97", 29, 29}, {L"99999999999", 4294967295, 99999999999},
         {L"1e999", 1, HUGE_VAL}, {L"1e-999", 1, 0},  {L"", 0, 0},
+        {L"+-1", 0, 0},
     };
     for (const auto& [strText, nFormat, fFramerate] : cases) {
         EXPECT_EQ(Load(Format(L"<item format='%s' framerate='%s'/>", strText.c_str(), strText.c_str())), S_OK);
