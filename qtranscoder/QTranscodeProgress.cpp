@@ -1,6 +1,7 @@
 #include "qtranscoder/QTranscodeProgress.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -23,12 +24,15 @@ void* CMyMpegableDeliverCB::Destroy(unsigned nFlags)
 
 HRESULT CMyMpegableDeliverCB::Deliver(LONGLONG nSampleTime, int)
 {
-    return nSampleTime > m_nTime ? SetTime(nSampleTime) : S_OK;
+    if (nSampleTime > m_nTime)
+        SetTime(nSampleTime);
+    return S_OK;
 }
 
 HRESULT CMyMpegableDeliverCB::EndOfStream()
 {
-    return SetTime(kEnded);
+    SetTime(kEnded);
+    return S_OK;
 }
 
 REFERENCE_TIME CMyMpegableDeliverCB::GetTime()
@@ -37,9 +41,10 @@ REFERENCE_TIME CMyMpegableDeliverCB::GetTime()
     return m_nTime;
 }
 
-HRESULT CMyMpegableDeliverCB::SetTime(REFERENCE_TIME nTime) noexcept
+void CMyMpegableDeliverCB::SetTime(REFERENCE_TIME nTime) noexcept
 {
-    return ComCall([&] {
+    // A time that cannot be kept only makes the progress lag; the filter is not to hear of it.
+    std::ignore = ComCall([&] {
         const CKLockHolder lock(&m_Lock);
         m_nTime = nTime;
     });

@@ -28,7 +28,7 @@ public:
     REFERENCE_TIME GetTime();
 
 private:
-    HRESULT SetTime(REFERENCE_TIME nTime) noexcept;
+    void SetTime(REFERENCE_TIME nTime) noexcept;
 
     // Only that filter's streaming thread writes it, and so may read it without the lock.
     REFERENCE_TIME m_nTime = 0;
