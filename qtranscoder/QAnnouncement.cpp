@@ -7,44 +7,57 @@ namespace {
 constexpr DWORD kPatienceMs = 10000;
 constexpr DWORD kStepMs = 5;
 
-// COM's logical thread, which follows a chain of calls through apartments, as a number that is never 0.
-DWORD GetCallChain()
+// The logical thread of the current call, or, where COM cannot tell, one that stands for the system's thread.
+GUID GetCallChain()
 {
     GUID id{};
-    return (SUCCEEDED(CoGetCurrentLogicalThreadId(&id)) ? id.Data1 : GetCurrentThreadId()) | 1;
+    if (FAILED(CoGetCurrentLogicalThreadId(&id)))
+        id = {GetCurrentThreadId(), 0, 0, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    return id;
 }
 
 } // namespace
 
 CQAnnouncement::CScope::CScope(CQAnnouncement& announcement) : m_Announcement(announcement)
 {
-    DWORD nExpected = kNone;
-    m_bOutermost = announcement.m_nCallChain.compare_exchange_strong(nExpected, GetCallChain());
+    const GUID chain = GetCallChain();
+    const std::scoped_lock lock(announcement.m_Mutex);
+    m_bOutermost = !announcement.m_SenderChain;
+    if (m_bOutermost)
+        announcement.m_SenderChain = chain;
 }
 
 CQAnnouncement::CScope::~CScope()
 {
-    if (m_bOutermost)
-        m_Announcement.m_nCallChain = kNone;
+    if (!m_bOutermost)
+        return;
+    const std::scoped_lock lock(m_Announcement.m_Mutex);
+    m_Announcement.m_SenderChain.reset();
 }
 
 void CQAnnouncement::NoteJobThread()
 {
-    m_nJobChain = GetCallChain();
+    const GUID chain = GetCallChain();
+    const std::scoped_lock lock(m_Mutex);
+    m_JobChain = chain;
 }
 
 bool CQAnnouncement::IsFromListener() const
 {
-    const DWORD nSender = m_nCallChain;
-    if (nSender == kNone)
-        return false;
-    const DWORD nCaller = GetCallChain();
-    return nCaller == nSender || nCaller == m_nJobChain;
+    const GUID caller = GetCallChain();
+    const std::scoped_lock lock(m_Mutex);
+    return m_SenderChain && (caller == *m_SenderChain || caller == m_JobChain);
+}
+
+bool CQAnnouncement::IsUnderWay() const
+{
+    const std::scoped_lock lock(m_Mutex);
+    return m_SenderChain.has_value();
 }
 
 void CQAnnouncement::AwaitEnd() const
 {
     const DWORD nStart = GetTickCount();
-    while (m_nCallChain != kNone && GetTickCount() - nStart < kPatienceMs)
+    while (IsUnderWay() && GetTickCount() - nStart < kPatienceMs)
         Sleep(kStepMs);
 }

@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-#include <atomic>
+#include <mutex>
+#include <optional>
 
 class CQAnnouncement {
 public:
@@ -34,8 +35,10 @@ public:
     void AwaitEnd() const;
 
 private:
-    static constexpr DWORD kNone = 0;
+    bool IsUnderWay() const;
 
-    std::atomic<DWORD> m_nCallChain{kNone};
-    std::atomic<DWORD> m_nJobChain{kNone};
+    mutable std::mutex m_Mutex;
+    // COM's logical threads, which follow a chain of calls through apartments: of the event's sender, of the job.
+    std::optional<GUID> m_SenderChain;
+    std::optional<GUID> m_JobChain;
 };
