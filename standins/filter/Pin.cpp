@@ -180,6 +180,11 @@ STDMETHODIMP CInputPin::EndFlush()
     return S_OK;
 }
 
+STDMETHODIMP CInputPin::GetAllocator(IMemAllocator** ppAllocator)
+{
+    return ComCall([&] { Deref(ppAllocator) = NewSampleAllocator().Detach(); });
+}
+
 COutputPin::COutputPin(CFilter& filter, std::wstring strId) : CPinWith(filter, PINDIR_OUTPUT, std::move(strId)) {}
 
 STDMETHODIMP COutputPin::Connect(IPin* pPeer, const AM_MEDIA_TYPE* pWanted)

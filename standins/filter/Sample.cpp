@@ -1,15 +1,21 @@
 #include "standins/filter/Sample.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 class CHeapSample : public CSample {
 public:
-    explicit CHeapSample(std::vector<BYTE> bytes) : m_Bytes(std::move(bytes)) { SetBuffer(m_Bytes); }
+    // The bytes are not cleared: a buffer is often far larger than what is written into it, and pages that nobody
+    // touches cost nothing.
+    explicit CHeapSample(size_t nSize) : m_pBytes(std::make_unique_for_overwrite<BYTE[]>(nSize))
+    {
+        SetBuffer({m_pBytes.get(), nSize});
+    }
 
 private:
-    std::vector<BYTE> m_Bytes;
+    std::unique_ptr<BYTE[]> m_pBytes;
 };
 
 class CSampleAllocator : public CComObjectRoot, public IMemAllocator {
@@ -33,7 +39,7 @@ public:
     {
         return ComCall([&] {
             IMediaSample*& pSample = Deref(ppSample);
-            pSample = CComObject<CHeapSample>::Create(std::vector<BYTE>(m_nSize)).Detach();
+            pSample = CComObject<CHeapSample>::Create(static_cast<size_t>(m_nSize)).Detach();
         });
     }
 
@@ -100,7 +106,11 @@ STDMETHODIMP CSample::GetMediaType(AM_MEDIA_TYPE** ppType)
 
 CComPtr<IMediaSample> NewSample(std::span<const BYTE> bytes)
 {
-    return CComObject<CHeapSample>::Create(std::vector<BYTE>(bytes.begin(), bytes.end()));
+    auto pSample = CComObject<CHeapSample>::Create(bytes.size());
+    BYTE* pBytes = nullptr;
+    ThrowIfFailed(pSample->GetPointer(&pBytes));
+    std::ranges::copy(bytes, pBytes);
+    return pSample;
 }
 
 std::span<const BYTE> BytesOf(IMediaSample& sample)
