@@ -178,6 +178,19 @@ void Encode(const CImage& image, IStream* pStream, REFGUID format)
     Encode(converted, pStream, format);
 }
 
+// Hands what was encoded to the stream, and fails unless the stream takes all of it.
+void CopyWhole(const CComPtr<IStream>& pEncoded, IStream& target)
+{
+    STATSTG stat{};
+    ThrowIfFailed(pEncoded->Stat(&stat, STATFLAG_NONAME));
+    ThrowIfFailed(pEncoded->Seek({}, STREAM_SEEK_SET, nullptr));
+    ULARGE_INTEGER nRead{};
+    ULARGE_INTEGER nWritten{};
+    ThrowIfFailed(pEncoded->CopyTo(&target, stat.cbSize, &nRead, &nWritten));
+    if (nWritten.QuadPart != stat.cbSize.QuadPart)
+        ThrowComError(STG_E_MEDIUMFULL);
+}
+
 } // namespace
 
 // A bitmap of GDI+'s, whose pixels stay locked in memory.
@@ -285,8 +298,14 @@ HRESULT CImage::Save(IStream* pStream, REFGUID format) const noexcept
 {
     if (IsNull())
         return E_UNEXPECTED;
+    // Encoded in memory first: GDI+ takes a write that the stream cut short for a whole one, and would report a file
+    // that the disk could not hold as saved.
     return ComCall([&] {
+        IStream& target = Deref(pStream);
         CGdiPlus::Instance().Start();
-        Encode(*this, &Deref(pStream), format);
+        CComPtr<IStream> pEncoded;
+        ThrowIfFailed(CreateStreamOnHGlobal(nullptr, TRUE, pEncoded.Put()));
+        Encode(*this, pEncoded, format);
+        CopyWhole(pEncoded, target);
     });
 }

@@ -331,4 +331,20 @@ TEST_F(ImageFailure, AnOutputThatIsLockedOrCannotBeCreated)
     ExpectFailed(RunJob({m_Input, m_Output / "below a file.png", PNG}), testing::Contains(2001));
 }
 
+TEST_F(ImageFailure, AnOutputThatTheDiskCannotHoldWhole)
+{
+    // Noise, so that the file is larger than what the driver prints. This also starts Wine's server, which must not
+    // inherit the limit below.
+    const fs::path input =
+        FfmpegFixture("noise.png", Split("-f lavfi -i nullsrc=s=640x480,geq=random(1)*255:128:128 -frames:v 1"));
+    const fs::path whole = m_Scratch / "whole.jpg";
+    ASSERT_EQ(RunJob({input, whole, JPG}).strResult, "Completed");
+
+    // The disk is full one byte short of the whole file: the encoder's last write is cut short, but does not fail.
+    const CArguments limited =
+        Split("env --ignore-signal=XFSZ prlimit --fsize=" + std::to_string(fs::file_size(whole) - 1));
+    ExpectFailed(RunDriver(ToSteps({input, m_Output, JPG}), {}, CScratch().GetPath(), limited).at(0),
+                 ElementsAre(testing::Lt(0)));
+}
+
 } // namespace
