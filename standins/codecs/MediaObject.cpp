@@ -1,5 +1,7 @@
 #include "standins/codecs/MediaObject.h"
 
+#include "standins/Fault.h"
+
 #include <algorithm>
 
 namespace {
@@ -88,7 +90,9 @@ HRESULT CMediaObject::SetType(Format& format, const DMO_MEDIA_TYPE* pType, DWORD
 
 STDMETHODIMP CMediaObject::SetInputType(DWORD nStream, const DMO_MEDIA_TYPE* pType, DWORD nFlags)
 {
-    const auto accept = [&](const SStreamFormat& wanted) { return GetCodec().Accepts(wanted); };
+    const auto accept = [&](const SStreamFormat& wanted) {
+        return GetCodec().Accepts(wanted) && !IsFaultAsked(m_Clsid, EFaultStage::Connect);
+    };
     return OnStream(nStream, [&] { return SetType(m_Input, pType, nFlags, accept); });
 }
 
@@ -156,6 +160,8 @@ STDMETHODIMP CMediaObject::ProcessInput(DWORD nStream, IMediaBuffer* pBuffer, DW
         // A wrapper whose output leads nowhere never sets an output type; that must not fail the other streams.
         if (!m_Output)
             return S_FALSE;
+        if (IsFaultAsked(m_Clsid, EFaultStage::Stream))
+            return E_FAIL;
         if (!m_pRun)
             m_pRun =
                 GetCodec().Open(Require(m_Input), *m_Output, [this](CPacket p) { m_Ready.push_back(std::move(p)); });

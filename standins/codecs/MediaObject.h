@@ -11,7 +11,7 @@
 
 class CMediaObject : public CComObjectRoot, public IMediaObject {
 public:
-    explicit CMediaObject(const SIdentity& identity) : m_Vendor(identity.vendor) {}
+    explicit CMediaObject(const SIdentity& identity) : m_Clsid(identity.clsid), m_Vendor(identity.vendor) {}
 
     HRESULT InternalQueryInterface(REFIID riid, void** ppv) { return QueryAmong<IMediaObject>(this, riid, ppv); }
 
@@ -64,6 +64,7 @@ private:
     void HandOutType(const SStreamFormat& format, DMO_MEDIA_TYPE& type) const;
     void Reset() noexcept;
 
+    const CLSID m_Clsid;
     const EVendor m_Vendor;
     Format m_Input;
     Format m_Output;

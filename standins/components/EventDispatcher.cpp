@@ -1,10 +1,14 @@
 #include "standins/components/EventDispatcher.h"
 
+#include "standins/Fault.h"
+
 #include <algorithm>
 
 STDMETHODIMP CEventDispatcher::RegisterListener(IUnknown* listener, ULONG cookie)
 {
     return ComCall([&] {
+        if (IsFaultAsked(CLSID_QEventDispatcher, EFaultStage::Connect))
+            ThrowComError(E_FAIL);
         const CComPtr<IUnknown> pListener(&Deref(listener));
         CComPtr<IDispatch> pSink = pListener.TryAs<_QEventListener>();
         // A script's object has no other interface.
@@ -35,6 +39,8 @@ STDMETHODIMP CEventDispatcher::UnregisterListener(ULONG cookie)
 STDMETHODIMP CEventDispatcher::DeliverEvent(VARIANT event)
 {
     return ComCall([&] {
+        if (IsFaultAsked(CLSID_QEventDispatcher, EFaultStage::Stream))
+            ThrowComError(E_FAIL);
         _variant_t item;
         ThrowIfFailed(VariantChangeType(&item, &event, 0, VT_DISPATCH));
         for (const auto& pEntry : GetListeners()) {

@@ -1,6 +1,7 @@
 #include "standins/components/Item.h"
 
 #include "platform/WideString.h"
+#include "standins/Fault.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     STDMETHODIMP SetValue(BSTR name, BSTR namespaceURI, VARIANT value) override
     {
         return Method([&] {
+            if (IsFaultAsked(CLSID_QItem, EFaultStage::Stream))
+                ThrowComError(E_FAIL);
             SProperty property{ToString(name), ToString(namespaceURI), {}};
             // Scripts pass their variables by reference.
             ThrowIfFailed(VariantCopyInd(&property.value, &value));

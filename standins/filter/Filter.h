@@ -30,6 +30,7 @@ public:
     STDMETHODIMP JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pszName) override;
     STDMETHODIMP QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
 
+    REFCLSID GetClassId() const noexcept { return m_Clsid; }
     bool IsStopped() const noexcept { return m_State == State_Stopped; }
     bool IsRunning() const noexcept { return m_State == State_Running; }
 

@@ -1,6 +1,7 @@
 #include "standins/filter/Pin.h"
 
 #include "platform/Enumerator.h"
+#include "standins/Fault.h"
 #include "standins/filter/Filter.h"
 #include "standins/filter/Sample.h"
 
@@ -140,7 +141,7 @@ STDMETHODIMP CInputPin::ReceiveConnection(IPin* pPeer, const AM_MEDIA_TYPE* pTyp
     return m_Filter.Locked([&] {
         RequireFree();
         const CMediaType type(Deref(pType));
-        if (!Accepts(type))
+        if (!Accepts(type) || IsFaultAsked(m_Filter.GetClassId(), EFaultStage::Connect))
             return VFW_E_TYPE_NOT_ACCEPTED;
         Attach(&Deref(pPeer), type);
         return S_OK;
@@ -149,7 +150,9 @@ STDMETHODIMP CInputPin::ReceiveConnection(IPin* pPeer, const AM_MEDIA_TYPE* pTyp
 
 STDMETHODIMP CInputPin::Receive(IMediaSample* pSample)
 {
-    return m_bFlushing ? S_FALSE : m_Filter.Streaming([&] { return OnSample(Deref(pSample)); });
+    return m_bFlushing ? S_FALSE : m_Filter.Streaming([&] {
+        return IsFaultAsked(m_Filter.GetClassId(), EFaultStage::Stream) ? E_FAIL : OnSample(Deref(pSample));
+    });
 }
 
 STDMETHODIMP CInputPin::ReceiveMultiple(IMediaSample** ppSamples, LONG nSamples, LONG* pnProcessed)
@@ -191,6 +194,8 @@ STDMETHODIMP COutputPin::Connect(IPin* pPeer, const AM_MEDIA_TYPE* pWanted)
 {
     return m_Filter.Locked([&] {
         RequireFree();
+        if (IsFaultAsked(m_Filter.GetClassId(), EFaultStage::Connect))
+            return VFW_E_NO_ACCEPTABLE_TYPES;
         for (const CMediaType& type : Offers()) {
             if ((!pWanted || Fits(type, *pWanted)) && SUCCEEDED(TryConnection(&Deref(pPeer), type)))
                 return S_OK;
@@ -224,7 +229,9 @@ bool COutputPin::Accepts(const CMediaType& type)
 
 HRESULT COutputPin::Deliver(const CComPtr<IMediaSample>& pSample)
 {
-    return IsConnected() ? m_pTransport->Receive(pSample) : S_FALSE;
+    if (!IsConnected())
+        return S_FALSE;
+    return IsFaultAsked(m_Filter.GetClassId(), EFaultStage::Stream) ? E_FAIL : m_pTransport->Receive(pSample);
 }
 
 HRESULT COutputPin::DeliverEndOfStream()

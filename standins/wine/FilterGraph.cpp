@@ -1,5 +1,7 @@
 #include "standins/wine/FilterGraph.h"
 
+#include "standins/Fault.h"
+
 #include <algorithm>
 
 namespace {
@@ -30,9 +32,9 @@ bool IsSink(const CComPtr<IBaseFilter>& pFilter)
 HRESULT CFilterGraph::FinalConstruct()
 {
     ThrowIfFailed(GetWinesClassObject()->CreateInstance(GetControllingUnknown(), IID_IUnknown, m_pInner.PutVoid()));
+    m_pBuilder = Borrow<IGraphBuilder>();
     m_pEvent = Borrow<IMediaEventEx>();
     m_pSeeking = Borrow<IMediaSeeking>();
-    m_pGraph = Borrow<IFilterGraph>();
     return S_OK;
 }
 
@@ -60,15 +62,24 @@ void CFilterGraph::FinalRelease()
 
 HRESULT CFilterGraph::InternalQueryInterface(REFIID riid, void** ppv)
 {
-    if (SUCCEEDED((QueryAmong<IMediaEventEx, IMediaEvent, IMediaSeeking>(this, riid, ppv))))
+    if (SUCCEEDED(
+            (QueryAmong<IGraphBuilder, IFilterGraph, IMediaEventEx, IMediaEvent, IMediaSeeking>(this, riid, ppv))))
         return S_OK;
     return m_pInner->QueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CFilterGraph::Connect(IPin* pOut, IPin* pIn)
+{
+    return IsFaultAsked(CLSID_FilterGraph, EFaultStage::Connect) ? VFW_E_CANNOT_CONNECT
+                                                                 : m_pBuilder->Connect(pOut, pIn);
 }
 
 STDMETHODIMP CFilterGraph::WaitForCompletion(LONG nTimeout, LONG* pnCode)
 {
     if (!pnCode)
         return E_POINTER;
+    if (IsFaultAsked(CLSID_FilterGraph, EFaultStage::Stream))
+        return E_FAIL;
     const auto nLimit = static_cast<DWORD>(nTimeout);
     for (const DWORD nStart = GetTickCount();;) {
         const HRESULT hr = m_pEvent->WaitForCompletion(static_cast<LONG>(std::min(nLimit, kWaitSliceMs)), pnCode);
@@ -118,7 +129,7 @@ STDMETHODIMP CFilterGraph::GetPositions(LONGLONG* pnCurrent, LONGLONG* pnStop)
 
 std::vector<CComPtr<IBaseFilter>> CFilterGraph::GetFilters() const
 {
-    return Drain<IBaseFilter>(CComPtr(m_pGraph).Read(&IFilterGraph::EnumFilters));
+    return Drain<IBaseFilter>(CComPtr<IFilterGraph>(m_pBuilder).Read(&IFilterGraph::EnumFilters));
 }
 
 // That of the sink that is furthest behind; none if no sink can tell.

@@ -1,5 +1,6 @@
 // Wine's filter graph manager with two things made good: WaitForCompletion reports an abort, and the position is the
-// one that the sinks have reached. Wine's object is aggregated, so filters and hosts see one graph.
+// one that the sinks have reached. Wine's object is aggregated, so filters and hosts see one graph. Its connections and
+// its waits fail when a test host asks for that (standins/Fault.h).
 #pragma once
 
 #include "platform/ComObject.h"
@@ -7,14 +8,34 @@
 
 #include <optional>
 
-class CFilterGraph : public CComObjectRoot, public IMediaEventEx, public IMediaSeeking {
+class CFilterGraph : public CComObjectRoot, public IGraphBuilder, public IMediaEventEx, public IMediaSeeking {
 public:
+    STDMETHODIMP Connect(IPin* pOut, IPin* pIn) override;
     STDMETHODIMP WaitForCompletion(LONG nTimeout, LONG* pnCode) override;
     STDMETHODIMP GetCurrentPosition(LONGLONG* pnCurrent) override;
     STDMETHODIMP GetPositions(LONGLONG* pnCurrent, LONGLONG* pnStop) override;
 
-    // The rest of the two interfaces is Wine's.
+    // The rest of the three interfaces is Wine's.
     // clang-format off
+    STDMETHODIMP AddFilter(IBaseFilter* p, LPCWSTR pszName) override { return m_pBuilder->AddFilter(p, pszName); }
+    STDMETHODIMP RemoveFilter(IBaseFilter* p) override { return m_pBuilder->RemoveFilter(p); }
+    STDMETHODIMP EnumFilters(IEnumFilters** pp) override { return m_pBuilder->EnumFilters(pp); }
+    STDMETHODIMP FindFilterByName(LPCWSTR pszName, IBaseFilter** pp) override
+        { return m_pBuilder->FindFilterByName(pszName, pp); }
+    STDMETHODIMP ConnectDirect(IPin* pOut, IPin* pIn, const AM_MEDIA_TYPE* pType) override
+        { return m_pBuilder->ConnectDirect(pOut, pIn, pType); }
+    STDMETHODIMP Reconnect(IPin* p) override { return m_pBuilder->Reconnect(p); }
+    STDMETHODIMP Disconnect(IPin* p) override { return m_pBuilder->Disconnect(p); }
+    STDMETHODIMP SetDefaultSyncSource() override { return m_pBuilder->SetDefaultSyncSource(); }
+    STDMETHODIMP Render(IPin* p) override { return m_pBuilder->Render(p); }
+    STDMETHODIMP RenderFile(LPCWSTR pszFile, LPCWSTR pszList) override
+        { return m_pBuilder->RenderFile(pszFile, pszList); }
+    STDMETHODIMP AddSourceFilter(LPCWSTR pszFile, LPCWSTR pszName, IBaseFilter** pp) override
+        { return m_pBuilder->AddSourceFilter(pszFile, pszName, pp); }
+    STDMETHODIMP SetLogFile(DWORD_PTR h) override { return m_pBuilder->SetLogFile(h); }
+    STDMETHODIMP Abort() override { return m_pBuilder->Abort(); }
+    STDMETHODIMP ShouldOperationContinue() override { return m_pBuilder->ShouldOperationContinue(); }
+
     STDMETHODIMP GetTypeInfoCount(UINT* pn) override { return m_pEvent->GetTypeInfoCount(pn); }
     STDMETHODIMP GetTypeInfo(UINT n, LCID id, ITypeInfo** pp) override { return m_pEvent->GetTypeInfo(n, id, pp); }
     STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* pNames, UINT n, LCID id, DISPID* pIds) override
@@ -68,7 +89,7 @@ private:
 
     CComPtr<IUnknown> m_pInner;
     // Not counted: a reference to an interface of the aggregated object is one to this object.
+    IGraphBuilder* m_pBuilder = nullptr;
     IMediaEventEx* m_pEvent = nullptr;
     IMediaSeeking* m_pSeeking = nullptr;
-    IFilterGraph* m_pGraph = nullptr;
 };
