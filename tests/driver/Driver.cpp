@@ -11,17 +11,25 @@
 //       pause, continue, abort    calls that method
 //       hold                      does nothing for a while, and prints the processor time that the process used
 //       advance                   waits until the progress has risen
+//   fault [CLASS STAGE [PASSES]]  from the next job on, the outside component of that class id fails, until the next
+//                                 fault step; without arguments nothing fails (tests/driver/Faults.h)
+//   release                       releases the transcoder, and prints whether QTranscoder.dll could be unloaded; a
+//                                 later step has a new transcoder
 //
-// Each step ends with a line "result". The exit code is 0 when all steps were taken, whatever came of them.
+// Each step but fault ends with a line "result". That of a job also tells the transcoder's state once the job is over
+// and, while a fault is asked for, whether it was met. A job whose listener cannot be advised runs unheard, after a
+// line "unheard". The exit code is 0 when all steps were taken, whatever came of them.
 #include "platform/Handle.h"
 #include "platform/WideString.h"
 #include "tests/driver/Controller.h"
+#include "tests/driver/Faults.h"
 #include "tests/driver/Output.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -77,7 +85,15 @@ void TakeOption(const std::wstring& strOption, const CComPtr<IQTranscodeItem>& p
         throw std::runtime_error("unknown option " + ToMultiByte(strOption, CP_UTF8));
 }
 
-void RunJob(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
+// Asks for the state even of a transcoder whose job failed: it must be idle again.
+void AddEnding(CLine& result, const CComPtr<IQTranscoder>& pTranscoder, const CFaults& faults)
+{
+    result.Add("state", pTranscoder.Read(&IQTranscoder::GetState));
+    if (faults.IsAsked())
+        result.Add("fault_met", faults.WasMet() ? "yes" : "no");
+}
+
+void RunJob(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step, const CFaults& faults)
 {
     const auto pJob = MakeJob(step.at(1), step.at(2), std::stoul(step.at(3)));
     SJobOptions options;
@@ -91,10 +107,15 @@ void RunJob(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
     CLine result("result");
     {
         CController controller(pTranscoder, options.script);
-        const CEventRecorder recorder(pTranscoder, [&](const STranscodeEvent& event) {
-            PrintEvent(event);
-            controller.OnEvent(event);
-        });
+        std::optional<CEventRecorder> recorder;
+        try {
+            recorder.emplace(pTranscoder, [&](const STranscodeEvent& event) {
+                PrintEvent(event);
+                controller.OnEvent(event);
+            });
+        } catch (const _com_error& error) {
+            CLine("unheard").Add("hresult", Format(L"0x%08lX", error.Error())).Print(); // the job runs all the same
+        }
         const auto start = std::chrono::steady_clock::now();
         const long nResult = RunTranscode(pTranscoder);
         const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -103,6 +124,7 @@ void RunJob(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
         result.Add("name", kResults.at(nResult - EQTranscodeResult_NotSupported));
         result.Add("wall_ms", elapsed / std::chrono::milliseconds(1));
     }
+    AddEnding(result, pTranscoder, faults);
     result.Print();
 }
 
@@ -116,27 +138,55 @@ void Describe(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
     CLine("result").Add("name", "Described").Add("class", ToString(pItem.Read(&IQItem::GetItemClass))).Print();
 }
 
-void TakeStep(const CComPtr<IQTranscoder>& pTranscoder, const CWords& step)
+void Release(CComPtr<IQTranscoder>& pTranscoder)
 {
-    try {
-        (step.at(0) == L"job" ? RunJob : Describe)(pTranscoder, step);
-    } catch (const _com_error& error) {
-        CLine("result")
-            .Add("name", "Failed")
-            .Add("hresult", Format(L"0x%08lX", error.Error()))
-            .Add("record", ToString(error.Description()))
-            .Print();
-    }
+    pTranscoder.Reset();
+    const auto canUnloadNow = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"QTranscoder.dll"), "DllCanUnloadNow")));
+    if (!canUnloadNow)
+        throw std::runtime_error("QTranscoder.dll is not loaded");
+    CLine("result").Add("name", "Released").Add("unload", Format(L"0x%08lX", canUnloadNow())).Print();
 }
+
+class CSteps {
+public:
+    void Take(const CWords& step)
+    {
+        if (step.at(0) == L"fault")
+            return m_Faults.Ask({step.begin() + 1, step.end()});
+        if (step.at(0) == L"release")
+            return Release(m_pTranscoder);
+        if (!m_pTranscoder)
+            m_pTranscoder = CComPtr<IQTranscoder>::Create(__uuidof(QTranscoder));
+        try {
+            if (step.at(0) == L"job")
+                RunJob(m_pTranscoder, step, m_Faults);
+            else
+                Describe(m_pTranscoder, step);
+        } catch (const _com_error& error) {
+            CLine result("result");
+            result.Add("name", "Failed")
+                .Add("hresult", Format(L"0x%08lX", error.Error()))
+                .Add("record", ToString(error.Description()));
+            if (step.at(0) == L"job")
+                AddEnding(result, m_pTranscoder, m_Faults);
+            result.Print();
+        }
+    }
+
+private:
+    CComPtr<IQTranscoder> m_pTranscoder;
+    CFaults m_Faults;
+};
 
 std::vector<CWords> SplitIntoSteps(const CWords& arguments)
 {
     std::vector<CWords> steps;
     for (const std::wstring& strArgument : arguments) {
-        if (strArgument == L"job" || strArgument == L"describe")
+        if (strArgument == L"job" || strArgument == L"describe" || strArgument == L"fault" || strArgument == L"release")
             steps.emplace_back();
         if (steps.empty())
-            throw std::runtime_error("a step begins with job or describe");
+            throw std::runtime_error("a step begins with job, describe, fault or release");
         steps.back().push_back(strArgument);
     }
     return steps;
@@ -149,9 +199,9 @@ int wmain(int nArguments, wchar_t** ppszArguments)
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     int nExitCode = 1;
     try {
-        const auto pTranscoder = CComPtr<IQTranscoder>::Create(__uuidof(QTranscoder));
+        CSteps steps;
         for (const CWords& step : SplitIntoSteps({ppszArguments + 1, ppszArguments + nArguments}))
-            TakeStep(pTranscoder, step);
+            steps.Take(step);
         nExitCode = 0;
     } catch (const _com_error& error) {
         std::fprintf(stderr, "driver: cannot create the transcoder: 0x%08lX\n", error.Error());
