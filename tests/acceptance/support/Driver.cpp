@@ -12,15 +12,6 @@ std::string Unescape(std::string strText)
     return strText;
 }
 
-std::vector<long> FindErrorCodes(const std::string& strRecord)
-{
-    const std::string strTag = "<errorcode>";
-    std::vector<long> codes;
-    for (size_t nAt = strRecord.find(strTag); nAt != std::string::npos; nAt = strRecord.find(strTag, nAt + 1))
-        codes.push_back(std::stol(strRecord.substr(nAt + strTag.size())));
-    return codes;
-}
-
 void AddLine(SReport& report, const std::string& strLine)
 {
     report.strTranscript += Unescape(strLine) + '\n';
@@ -39,7 +30,10 @@ void AddLine(SReport& report, const std::string& strLine)
     } else if (strKind == "property") {
         report.properties.Add(fields.Text("name") + "=" + fields.Text("value"));
         report.propertyTypes[fields.Text("name")] = fields.Text("type");
+    } else if (strKind == "unheard") {
+        report.strUnheard = fields.Text("hresult");
     } else if (strKind == "result") {
+        report.ending = fields;
         report.strResult = fields.Text("name");
         report.strClass = fields.Text("class");
         report.strErrorRecord = fields.Text("record");
@@ -48,6 +42,15 @@ void AddLine(SReport& report, const std::string& strLine)
 }
 
 } // namespace
+
+std::vector<long> FindErrorCodes(const std::string& strRecord)
+{
+    const std::string strTag = "<errorcode>";
+    std::vector<long> codes;
+    for (size_t nAt = strRecord.find(strTag); nAt != std::string::npos; nAt = strRecord.find(strTag, nAt + 1))
+        codes.push_back(std::stol(strRecord.substr(nAt + strTag.size())));
+    return codes;
+}
 
 std::ostream& operator<<(std::ostream& stream, const SMachine& machine)
 {

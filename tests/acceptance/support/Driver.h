@@ -57,6 +57,9 @@ struct SReport {
     std::vector<CFields> events;  // name ("Started"...), and the event's properties: Done, Total, InFile...
     std::vector<CFields> actions; // name, answer, state; for "hold", cpu_ms
 
+    CFields ending;         // the fields of the line "result": state, fault_met, unload...
+    std::string strUnheard; // the HRESULT with which a listener was refused, if it was
+
     std::string strClass;
     CFields properties;
     std::map<std::string, std::string> propertyTypes; // "VT_I4"...
@@ -66,6 +69,9 @@ struct SReport {
 };
 
 std::ostream& operator<<(std::ostream& stream, const SReport& report);
+
+// The codes of an error record's entries, oldest first.
+std::vector<long> FindErrorCodes(const std::string& strRecord);
 
 // Each of these is one process and one transcoder, with an empty TEMP. They throw if it crashes or hangs.
 std::vector<SReport> RunJobs(const std::vector<SJob>& jobs, const SMachine& machine = {});
