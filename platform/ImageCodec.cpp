@@ -10,6 +10,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,26 @@ CComPtr<IStream> OpenFileStream(const std::wstring& strPath, DWORD nMode)
     CComPtr<IStream> pStream;
     ThrowIfFailed(SHCreateStreamOnFileW(strPath.c_str(), nMode, pStream.Put()));
     return pStream;
+}
+
+// The file's bytes in memory, and the file closed again. A decoder keeps the stream that it reads for as long as its
+// bitmap lives, and Wine's may never let go of one that it failed to decode: the user's file must not stay open.
+CComPtr<IStream> ReadIntoMemory(const std::wstring& strPath)
+{
+    const CComPtr<IStream> pFile = OpenFileStream(strPath, STGM_READ | STGM_SHARE_DENY_NONE);
+    STATSTG status{};
+    ThrowIfFailed(pFile->Stat(&status, STATFLAG_NONAME));
+    if (status.cbSize.QuadPart > UINT_MAX)
+        ThrowComError(E_OUTOFMEMORY);
+    std::vector<BYTE> bytes(static_cast<size_t>(status.cbSize.QuadPart));
+    ULONG nRead = 0;
+    ThrowIfFailed(pFile->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &nRead));
+    // Not a stream on global memory: Wine's reads beyond its end once it is sought past it, as decoders of damaged
+    // files do.
+    auto pCopy = CComPtr<IStream>::Adopt(SHCreateMemStream(bytes.data(), nRead));
+    if (!pCopy)
+        ThrowComError(E_OUTOFMEMORY);
+    return pCopy;
 }
 
 Gdiplus::PixelFormat ToPixelFormat(int nBPP, bool bAlpha)
@@ -276,7 +298,7 @@ void CImage::Decode(IStream* pStream)
 HRESULT CImage::Load(const std::wstring& strPath) noexcept
 {
     Destroy();
-    return ComCall([&] { return Load(OpenFileStream(strPath, STGM_READ | STGM_SHARE_DENY_NONE)); });
+    return ComCall([&] { return Load(ReadIntoMemory(strPath)); });
 }
 
 HRESULT CImage::Load(IStream* pStream) noexcept

@@ -262,12 +262,15 @@ protected:
         EXPECT_THAT(report.errorCodes, codes) << report;
     }
 
+    // Neither the job nor a description may leave the file open.
     void ExpectUnreadable(const std::string& strName, const std::string& strBytes, long nCode = kInvalidData)
     {
         SCOPED_TRACE(strName);
         const fs::path input = m_Scratch / strName;
         WriteFile(input, strBytes);
-        const SReport report = RunJob({input, m_Output, PNG, {"image=64,64"}});
+        const CArguments describe = {"describe", ToWindowsPath(input), "lock"};
+        const SReport report =
+            RunDriver(ToSteps({input, m_Output, PNG, {"image=64,64"}}) + describe, {}, CScratch().GetPath()).at(0);
         ExpectFailed(report, ElementsAre(nCode, kOpenFailed));
         EXPECT_THAT(report.strErrorRecord, HasSubstr("<file>" + ToWindowsPath(input) + "</file>"));
     }
