@@ -103,8 +103,9 @@ struct SCase {
     fs::path input;
     std::optional<SJob> job; // none for a kind that is only described
 
-    std::string strDescribed; // the result: "Described", "Failed" or "Crashed"
-    std::string strJob;       // "Completed", "NotSupported", "Failed", "Aborted" or "Crashed"
+    std::string strDescription; // as the driver printed it
+    std::string strDescribed;   // the result: "Described", "Failed" or "Crashed"
+    std::string strJob;         // "Completed", "NotSupported", "Failed", "Aborted" or "Crashed"
     bool bLostPicture = false;
     std::vector<long> errorCodes; // of the job's record, or else of the description's
     long nWallMs = 0;
@@ -167,16 +168,20 @@ SCase MakeCase(int nIndex, const SKind& kind, int nOrdinal, const fs::path& dire
     return testCase;
 }
 
+// The description fails if it leaves the file open.
 CArguments GetDescribeStep(const SCase& testCase)
 {
-    return {"describe", ToWindowsPath(testCase.input)};
+    return {"describe", ToWindowsPath(testCase.input), "lock"};
 }
 
+// The description, and where there is a job, the job and the description again: the job too must close the file.
 std::vector<CArguments> GetSteps(const SCase& testCase)
 {
     std::vector<CArguments> steps = {GetDescribeStep(testCase)};
-    if (testCase.job)
+    if (testCase.job) {
         steps.push_back(ToSteps(*testCase.job));
+        steps.push_back(GetDescribeStep(testCase));
+    }
     return steps;
 }
 
@@ -216,6 +221,7 @@ void ExpectNoAccident(SCase& testCase, const SReport& report)
 
 void JudgeDescription(SCase& testCase, const SReport& report)
 {
+    testCase.strDescription = report.strTranscript;
     testCase.strDescribed = report.strResult;
     testCase.errorCodes = GetCauses(report.errorCodes);
     ExpectNoAccident(testCase, report);
@@ -283,26 +289,41 @@ void JudgeJob(SCase& testCase, const SReport& report)
         testCase.faults.push_back("it failed, but changed what was at the output path");
 }
 
+// A job leaves nothing behind that could change what a file is found to be.
+void JudgeLaterDescription(SCase& testCase, const SReport& report)
+{
+    if (report.strTranscript != testCase.strDescription)
+        testCase.faults.push_back("after its job it was described otherwise:\n" + report.strTranscript);
+}
+
 void Judge(SCase& testCase, const std::vector<SReport>& reports)
 {
     JudgeDescription(testCase, reports.at(0));
-    if (reports.size() > 1)
+    if (reports.size() > 1) {
         JudgeJob(testCase, reports.at(1));
+        JudgeLaterDescription(testCase, reports.at(2));
+    }
 }
 
-// Runs each step of the mutant alone, to tell which one brought the process down.
+// Runs the description alone, then the rest, to tell which brought the process down.
 void RunAlone(SCase& testCase)
 {
     const std::vector<CArguments> steps = GetSteps(testCase);
-    for (size_t n = 0; n < steps.size(); ++n) {
-        try {
-            const SReport report = RunSteps(steps[n], testCase.machine).at(0);
-            (n == 0 ? JudgeDescription : JudgeJob)(testCase, report);
-        } catch (const std::exception& error) {
-            (n == 0 ? testCase.strDescribed : testCase.strJob) = "Crashed";
-            testCase.faults.push_back(std::string(n == 0 ? "describing it" : "its job") + " crashed or hung:\n"
-                                      + FirstLines(error.what(), 40));
-        }
+    try {
+        JudgeDescription(testCase, RunSteps(steps.at(0), testCase.machine).at(0));
+    } catch (const std::exception& error) {
+        testCase.strDescribed = "Crashed";
+        testCase.faults.push_back("describing it crashed or hung:\n" + FirstLines(error.what(), 40));
+    }
+    if (!testCase.job)
+        return;
+    try {
+        const std::vector<SReport> reports = RunSteps(steps.at(1) + steps.at(2), testCase.machine);
+        JudgeJob(testCase, reports.at(0));
+        JudgeLaterDescription(testCase, reports.at(1));
+    } catch (const std::exception& error) {
+        testCase.strJob = "Crashed";
+        testCase.faults.push_back("its job crashed or hung, or left the file open:\n" + FirstLines(error.what(), 40));
     }
 }
 
