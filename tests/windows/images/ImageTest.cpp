@@ -221,6 +221,25 @@ TEST(Image, AGifHolds256ColoursExactly)
     EXPECT_EQ(GetPixels(result), GetPixels(source));
 }
 
+// Readers that hold a bitmap file to the size it states refuse a small one whose colour table that size leaves out.
+TEST(Image, ABitmapFileStatesItsWholeSize)
+{
+    for (const int nBPP : kDepths) {
+        CKImage source;
+        Paint(source, {10, 10}, nBPP, Checkered);
+        const CComPtr<IStream> pStream = CKBufHGlobal().DetachStream();
+        ASSERT_EQ(source.Save(pStream, kImageFormatBMP), S_OK);
+        STATSTG status{};
+        ASSERT_EQ(pStream->Stat(&status, STATFLAG_NONAME), S_OK);
+        ASSERT_EQ(pStream->Seek({}, STREAM_SEEK_SET, nullptr), S_OK);
+        std::array<BYTE, 6> header{};
+        ASSERT_EQ(pStream->Read(header.data(), header.size(), nullptr), S_OK);
+        uint32_t nStated = 0;
+        std::memcpy(&nStated, &header[2], sizeof nStated);
+        EXPECT_EQ(nStated, status.cbSize.QuadPart) << nBPP << " bits";
+    }
+}
+
 // GDI+ is started and shut down again and again here, while other threads are using it.
 TEST(Image, ThreadsComeAndGoIndependently)
 {
