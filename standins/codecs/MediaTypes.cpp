@@ -94,10 +94,17 @@ Block& NewBlock(CMediaType& type, REFGUID formatType, const SStreamFormat& forma
     return block;
 }
 
+// What the header's 32-bit field can hold. A larger rate is none that a stream has: a container's reader gives one
+// where the file left the rate unset, as a Vorbis header does with a negative number.
+DWORD ToStatedBitrate(int64_t nBitrate)
+{
+    return nBitrate > 0 && nBitrate <= INT_MAX ? static_cast<DWORD>(nBitrate) : 0;
+}
+
 void DescribeVideo(CMediaType& type, const SStreamFormat& format, const SNaming& naming)
 {
     auto& info = NewBlock<VIDEOINFOHEADER>(type, FORMAT_VideoInfo, format);
-    info.dwBitRate = static_cast<DWORD>(std::clamp<int64_t>(format.nBitrate, 0, INT_MAX));
+    info.dwBitRate = ToStatedBitrate(format.nBitrate);
     if (IsPositive(format.frameRate))
         info.AvgTimePerFrame = av_rescale_q(1, av_inv_q(format.frameRate), kTimeBase);
     info.bmiHeader.biSize = static_cast<DWORD>(sizeof(BITMAPINFOHEADER) + format.extradata.size());
@@ -115,8 +122,8 @@ void DescribeAudio(CMediaType& type, const SStreamFormat& format, const SNaming&
     wave.wFormatTag = static_cast<WORD>(naming.nTag);
     wave.nChannels = static_cast<WORD>(format.nChannels);
     wave.nSamplesPerSec = format.nSampleRate;
-    wave.nAvgBytesPerSec = format.bDecoded ? type.lSampleSize * format.nSampleRate
-                                           : static_cast<DWORD>(std::clamp<int64_t>(format.nBitrate, 0, INT_MAX) / 8);
+    wave.nAvgBytesPerSec =
+        format.bDecoded ? type.lSampleSize * format.nSampleRate : ToStatedBitrate(format.nBitrate) / 8;
     wave.nBlockAlign = static_cast<WORD>(format.bDecoded ? type.lSampleSize : format.nBlockAlign);
     wave.wBitsPerSample = naming.nBits;
     wave.cbSize = static_cast<WORD>(std::min<size_t>(format.extradata.size(), UINT16_MAX));

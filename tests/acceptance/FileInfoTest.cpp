@@ -322,6 +322,40 @@ TEST(FileInfo, SizeOutgrowsItsType)
         ExpectGeneric(SparseFile(scratch / "huge.bin", nSize), "application/octet-stream", "");
 }
 
+// Ogg's checksum of a page, taken with the checksum's own four bytes at zero.
+void SignOggPage(std::string& strFile, size_t nPage)
+{
+    const size_t nSegments = static_cast<unsigned char>(strFile.at(nPage + 26));
+    size_t nLength = 27 + nSegments;
+    for (size_t n = 0; n < nSegments; ++n)
+        nLength += static_cast<unsigned char>(strFile.at(nPage + 27 + n));
+    strFile.replace(nPage + 22, 4, 4, '\0');
+    uint32_t nCrc = 0;
+    for (const char ch : std::string_view(strFile).substr(nPage, nLength)) {
+        nCrc ^= static_cast<uint32_t>(static_cast<unsigned char>(ch)) << 24;
+        for (int nBit = 0; nBit < 8; ++nBit)
+            nCrc = nCrc & 0x8000'0000U ? nCrc << 1 ^ 0x04C1'1DB7U : nCrc << 1;
+    }
+    for (size_t n = 0; n < 4; ++n)
+        strFile[nPage + 22 + n] = static_cast<char>(nCrc >> 8 * n);
+}
+
+TEST(FileInfo, GivesNoBitrateWhereTheFileLeavesItUnset)
+{
+    // The Vorbis header's nominal rate, after its version, channels, sampling rate and highest rate, is left unset.
+    std::string strFile = ReadFile(FfmpegFixture("song.oga", Split(Song("-c:a libvorbis"))));
+    const size_t nNominal = strFile.find("\x01vorbis") + 7 + 4 + 1 + 4 + 4;
+    strFile.replace(nNominal, 4, "\xFE\xFF\xFF\xFF");
+    SignOggPage(strFile, 0);
+    const CScratch scratch;
+    WriteFile(scratch / "unset.oga", strFile);
+    ASSERT_EQ(Probe(scratch / "unset.oga").audio.at(0).Text("bit_rate"), "4294967294");
+
+    const SReport report = DescribeFile(scratch / "unset.oga");
+    EXPECT_NEAR(report.properties.Number("Duration"), 3, 0.1) << report;
+    EXPECT_FALSE(report.properties.Has("Bitrate")) << report;
+}
+
 TEST(FileInfo, MissingFileIsAnError)
 {
     const CScratch scratch;
