@@ -302,10 +302,18 @@ CImage::~CImage()
 void CImage::Decode(IStream* pStream)
 {
     CheckImageHeader(pStream);
+    const std::vector<BYTE> alpha = ReadBitmapAlpha(pStream);
     CGdiPlus::Instance().Start();
     m_pDecoded = std::make_shared<CDecoded>(pStream);
     const SPalette palette = m_pDecoded->ReadPalette();
     m_Layout = m_pDecoded->LockAtOwnDepth();
+    if (GetBPP() == 32 && !HasAlpha() && alpha.size() == static_cast<size_t>(GetWidth()) * GetHeight()) {
+        m_Layout = m_pDecoded->Lock(32, true);
+        for (int y = 0; y < GetHeight(); ++y) {
+            for (int x = 0; x < GetWidth(); ++x)
+                GetRow(y)[x * 4 + 3] = alpha[static_cast<size_t>(y) * GetWidth() + x];
+        }
+    }
     if (GetBPP() > 8)
         return;
 

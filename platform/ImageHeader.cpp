@@ -3,6 +3,7 @@
 #include "platform/ComError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <string_view>
 
@@ -14,6 +15,7 @@ using namespace std::string_view_literals;
 constexpr uint64_t kMaxPixels = 1 << 28;
 // GIF and BMP can leave parts of the picture unwritten; this much is taken on trust.
 constexpr uint64_t kBlankPixels = 1 << 24;
+constexpr uint64_t kOpaqueAlpha = 255;
 
 // Numbers at given offsets of a file. To read past its end is to find it damaged.
 class CFileReader {
@@ -129,6 +131,48 @@ void CheckImageSize(uint64_t nWidth, uint64_t nHeight)
 {
     if (nWidth * nHeight > kMaxPixels)
         ThrowComError(E_OUTOFMEMORY);
+}
+
+std::vector<BYTE> ReadBitmapAlpha(IStream* pStream)
+{
+    constexpr uint32_t kAlphaBitfields = 6;
+    constexpr uint32_t kHeaderWithAlphaMask = sizeof(BITMAPINFOHEADER) + 4 * sizeof(DWORD);
+    CFileReader file(pStream);
+    const auto read = [&] {
+        std::vector<BYTE> alpha;
+        const uint64_t nSize = file.Seek(0, STREAM_SEEK_END);
+        if (nSize < 70 || !file.StartsWith("BM") || file.Little(14, 4) < kHeaderWithAlphaMask
+            || file.Little(28, 2) != 32)
+            return alpha;
+        const uint32_t nCompression = file.Little(30, 4);
+        const uint32_t nMask = file.Little(66, 4);
+        if ((nCompression != BI_BITFIELDS && nCompression != kAlphaBitfields) || nMask == 0)
+            return alpha;
+
+        const uint64_t nWidth = file.Little(18, 4);
+        const auto nHeight = static_cast<int32_t>(file.Little(22, 4));
+        const uint64_t nRows = static_cast<uint64_t>(std::abs(static_cast<int64_t>(nHeight)));
+        const uint64_t nStart = file.Little(10, 4);
+        if (nWidth * nRows == 0 || nWidth * nRows > kMaxPixels || nStart + nWidth * nRows * 4 > nSize)
+            return alpha;
+        const int nShift = std::countr_zero(nMask);
+        const uint64_t nMost = nMask >> nShift;
+        alpha.reserve(nWidth * nRows);
+        for (uint64_t y = 0; y < nRows; ++y) {
+            const uint64_t nRow = nHeight > 0 ? nRows - 1 - y : y;
+            for (uint64_t x = 0; x < nWidth; ++x) {
+                const uint64_t nValue = (file.Little(nStart + (nRow * nWidth + x) * 4, 4) & nMask) >> nShift;
+                alpha.push_back(static_cast<BYTE>(nValue * kOpaqueAlpha / nMost));
+            }
+        }
+        if (std::ranges::all_of(alpha, [](BYTE n) { return n == 0; })
+            || std::ranges::all_of(alpha, [](BYTE n) { return n == kOpaqueAlpha; }))
+            alpha.clear();
+        return alpha;
+    };
+    std::vector<BYTE> alpha = read();
+    file.Seek(0);
+    return alpha;
 }
 
 void CheckImageHeader(IStream* pStream)

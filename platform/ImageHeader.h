@@ -1,4 +1,5 @@
-// What is checked before an image file is decoded, since a decoder allocates whatever the header claims.
+// What is checked before an image file is decoded, since a decoder allocates whatever the header claims, and what is
+// read beside the decoder.
 #pragma once
 
 #include <windows.h>
@@ -6,6 +7,7 @@
 #include <objidl.h>
 
 #include <cstdint>
+#include <vector>
 
 inline constexpr HRESULT kDamagedImage = __HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
@@ -15,3 +17,9 @@ void CheckImageSize(uint64_t nWidth, uint64_t nHeight);
 // Checks the size that a JPEG, PNG, GIF or BMP file claims, and raises kDamagedImage if the file is too short to hold
 // it. Other formats pass. The stream is left at its beginning.
 void CheckImageHeader(IStream* pStream);
+
+// GDI+ takes no alpha from a bitmap file, though its header can name a mask for it. This is the alpha of each pixel of
+// a 32-bit bitmap file that names one, row by row from the top. It is empty for any other file, and for one whose
+// pixels are all opaque or all clear, since readers take such a mask to be one that the writer left unfilled. The
+// stream is left at its beginning.
+std::vector<BYTE> ReadBitmapAlpha(IStream* pStream);

@@ -111,6 +111,50 @@ TEST(Image, LoadingWhatIsNoImageDropsTheBitmap)
     EXPECT_TRUE(image.IsNull());
 }
 
+// A 32-bit bitmap file, bottom-up, whose header of the fifth version names masks for the four channels.
+CComPtr<IStream> WriteMaskedBitmap(int nWidth, const std::vector<uint32_t>& pixels)
+{
+    const auto nHeight = static_cast<LONG>(pixels.size() / nWidth);
+    BITMAPV5HEADER info{};
+    info.bV5Size = sizeof info;
+    info.bV5Width = nWidth;
+    info.bV5Height = nHeight;
+    info.bV5Planes = 1;
+    info.bV5BitCount = 32;
+    info.bV5Compression = BI_BITFIELDS;
+    info.bV5RedMask = 0x00FF0000;
+    info.bV5GreenMask = 0x0000FF00;
+    info.bV5BlueMask = 0x000000FF;
+    info.bV5AlphaMask = 0xFF000000;
+    BITMAPFILEHEADER file{};
+    file.bfType = 'B' | 'M' << 8;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size() * 4);
+
+    CComPtr<IStream> pStream = CKBufHGlobal().DetachStream();
+    pStream->Write(&file, sizeof file, nullptr);
+    pStream->Write(&info, sizeof info, nullptr);
+    for (LONG y = nHeight - 1; y >= 0; --y)
+        pStream->Write(&pixels[static_cast<size_t>(y) * nWidth], nWidth * 4, nullptr);
+    return pStream;
+}
+
+// GDI+ leaves the alpha out, as writers that fill no alpha leave it at zero.
+TEST(Image, ABitmapFileKeepsTheAlphaThatItsHeaderNames)
+{
+    const std::vector<uint32_t> pixels = {0xFFE62816, 0x8014B446, 0x001E3CD2, 0x40FFFFFF, 0xC0000000, 0xFFFAD814};
+    CKImage image;
+    image.Load(WriteMaskedBitmap(3, pixels));
+    EXPECT_TRUE(image.HasAlpha());
+    EXPECT_EQ(GetPixels(image), pixels);
+
+    std::vector<uint32_t> unfilled = pixels;
+    std::ranges::for_each(unfilled, [](uint32_t& nPixel) { nPixel &= 0xFFFFFF; });
+    image.Load(WriteMaskedBitmap(3, unfilled));
+    EXPECT_FALSE(image.HasAlpha());
+    EXPECT_THAT(GetPixels(image), ElementsAre(0xFFE62816, 0xFF14B446, 0xFF1E3CD2, kWhite, kBlack, 0xFFFAD814));
+}
+
 // The width ends inside a byte at 1 and 4 bits, and the source is stored top-down.
 TEST(Image, ResizingToTheOwnSizeCopiesDepthAndPixels)
 {
