@@ -14,6 +14,8 @@ namespace {
 
 constexpr double kMaxFrameRate = 240;
 constexpr int64_t kMeasuredBytes = 256 << 10;
+// FFmpeg's probes give this for one frame header met by chance, as a small file of any kind may hold one.
+constexpr int kChanceScore = 1;
 // Steps in a stream's clock beyond these are breaks, as between joined files, and not part of the content.
 constexpr int64_t kMaxStepBack = kSecond;
 constexpr int64_t kMaxStepForward = 10 * kSecond;
@@ -83,7 +85,7 @@ CDemuxer::CDemuxer(CByteSource& source, const char* pszContainers)
 
     const int nOpened = avformat_open_input(&pContext, nullptr, nullptr, nullptr); // frees the context if it fails
     m_pContext.reset(pContext);
-    Check(nOpened < 0 ? AVERROR_INVALIDDATA : 0);
+    Check(nOpened < 0 || pContext->probe_score <= kChanceScore ? AVERROR_INVALIDDATA : 0);
     Check(avformat_find_stream_info(pContext, nullptr));
     if (IsContainer(*pContext, "amr"))
         MeasureByFrames(*pContext->streams[0]);

@@ -304,6 +304,27 @@ TEST(FileInfo, MeasuresImages)
         ExpectImage(ImageFixture("picture." + strKind), "image/" + strKind);
 }
 
+// A picture whose uncompressed pixels hold, by chance, two headers of MP3 frames one frame apart, the second cut short
+// by the end of the file. A reader too ready to guess takes it for sound.
+TEST(FileInfo, TakesNoPictureForSound)
+{
+    constexpr char kHeader[] = "\xFF\xFB\x90\x64"; // MPEG-1 Layer III, 128 kbit/s at 44.1 kHz: 417 bytes a frame
+    constexpr size_t kFrameBytes = 417;
+    constexpr size_t kPixelBytes = 16 * 16 * 3;
+    std::string strFile = ReadFile(FfmpegFixture(
+        "black.tif",
+        Split("-f lavfi -i color=black:s=16x16,format=rgb24 -frames:v 1 -c:v tiff -compression_algo raw")));
+    // The pixels follow the file's header of 8 bytes.
+    ASSERT_EQ(strFile.substr(8, kPixelBytes), std::string(kPixelBytes, '\0'));
+    const size_t nSecond = 8 + kPixelBytes - 32;
+    ASSERT_GT(nSecond + kFrameBytes, strFile.size());
+    strFile.replace(nSecond - kFrameBytes, 4, kHeader);
+    strFile.replace(nSecond, 4, kHeader);
+    const CScratch scratch;
+    WriteFile(scratch / "picture.tif", strFile);
+    ExpectGeneric(scratch / "picture.tif", "image/tiff", "Image");
+}
+
 TEST(FileInfo, FallsBackOnNameAndSize)
 {
     const CScratch scratch;
