@@ -444,7 +444,11 @@ std::vector<SSample> FindSamples(const fs::path& directory)
 
 class RealFiles : public testing::TestWithParam<SMachine> {};
 
-INSTANTIATE_TEST_SUITE_P(, RealFiles, testing::ValuesIn(kBothVendors), testing::PrintToStringParamName());
+// At 32 bits too, which is what ships.
+INSTANTIATE_TEST_SUITE_P(, RealFiles,
+                         testing::Values(SMachine{"dicas"}, SMachine{"aricent"}, SMachine{"dicas", "7", 32},
+                                         SMachine{"aricent", "7", 32}),
+                         testing::PrintToStringParamName());
 
 TEST_P(RealFiles, AreDescribedAndConvertedAsFfprobeFindsThem)
 {
