@@ -169,7 +169,7 @@ STDMETHODIMP CMediaObject::ProcessInput(DWORD nStream, IMediaBuffer* pBuffer, DW
         BYTE* pBytes = nullptr;
         DWORD nSize = 0;
         ThrowIfFailed(Deref(pBuffer).GetBufferAndLength(&pBytes, &nSize));
-        CPacket pPacket = NewPacket({pBytes, nSize});
+        CPacket pPacket = m_Input->bDecoded ? m_Decoded.NewPacket({pBytes, nSize}) : NewPacket({pBytes, nSize});
         pPacket->pts = nFlags & DMO_INPUT_DATA_BUFFERF_TIME ? nTime : AV_NOPTS_VALUE;
         pPacket->duration = nFlags & DMO_INPUT_DATA_BUFFERF_TIMELENGTH ? nLength : 0;
         if (nSize > 0)

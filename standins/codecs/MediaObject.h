@@ -70,4 +70,5 @@ private:
     Format m_Output;
     std::unique_ptr<CCodecRun> m_pRun; // from the first input to the next discontinuity
     std::deque<CPacket> m_Ready;
+    CPacketPool m_Decoded; // for decoded input, which the codec may keep beyond the call
 };

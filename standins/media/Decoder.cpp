@@ -96,18 +96,14 @@ public:
     CVideoDecoderRun(const SStreamFormat& input, const SStreamFormat& output, PacketSink sink)
         : CDecoderRun(input, output, std::move(sink)),
           m_nQuarterTurns((input.nQuarterTurns - output.nQuarterTurns) & 3),
-          m_Scaler(input.nWidth, input.nHeight, static_cast<AVPixelFormat>(output.nLayout)),
-          m_pPool(CheckAlloc(av_buffer_pool_init(output.GetUnitSize() + AV_INPUT_BUFFER_PADDING_SIZE, nullptr)))
+          m_Scaler(input.nWidth, input.nHeight, static_cast<AVPixelFormat>(output.nLayout))
     {
     }
 
 private:
     CPacket Convert(CFrame pFrame) override
     {
-        CPacket pPacket = NewPacket();
-        pPacket->buf = CheckAlloc(av_buffer_pool_get(m_pPool.get()));
-        pPacket->data = pPacket->buf->data;
-        pPacket->size = m_Output.GetUnitSize();
+        CPacket pPacket = m_Pool.NewPacket(m_Output.GetUnitSize());
 
         const int64_t nNominal = av_rescale_q(1, av_inv_q(m_Output.GetFrameRate()), kTimeBase);
         pPacket->pts = pFrame->best_effort_timestamp != AV_NOPTS_VALUE ? pFrame->best_effort_timestamp : m_nNext;
@@ -126,7 +122,7 @@ private:
 
     const int m_nQuarterTurns;
     CScaler m_Scaler;
-    CAvOwned<AVBufferPool, av_buffer_pool_uninit> m_pPool;
+    CPacketPool m_Pool;
     int64_t m_nNext = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <vfwmsgs.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -39,6 +40,30 @@ CPacket NewPacket(std::span<const uint8_t> bytes)
     CPacket pPacket = NewPacket();
     CheckAv(av_new_packet(pPacket.get(), static_cast<int>(bytes.size())));
     std::copy(bytes.begin(), bytes.end(), pPacket->data);
+    return pPacket;
+}
+
+CPacket CPacketPool::NewPacket(int nSize)
+{
+    if (nSize < 0 || nSize > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        ThrowComError(E_INVALIDARG);
+    // A pool hands out buffers of one size, which a larger packet outgrows.
+    if (!m_pPool || nSize > m_nSize) {
+        m_pPool.reset(CheckAlloc(av_buffer_pool_init(nSize + AV_INPUT_BUFFER_PADDING_SIZE, nullptr)));
+        m_nSize = nSize;
+    }
+    CPacket pPacket = ::NewPacket();
+    pPacket->buf = CheckAlloc(av_buffer_pool_get(m_pPool.get()));
+    pPacket->data = pPacket->buf->data;
+    pPacket->size = nSize;
+    std::fill_n(pPacket->data + nSize, AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    return pPacket;
+}
+
+CPacket CPacketPool::NewPacket(std::span<const uint8_t> bytes)
+{
+    CPacket pPacket = NewPacket(static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX)));
+    std::copy_n(bytes.begin(), pPacket->size, pPacket->data);
     return pPacket;
 }
 

@@ -50,6 +50,19 @@ T* CheckAlloc(T* p)
 CPacket NewPacket();
 CPacket NewPacket(std::span<const uint8_t> bytes);
 CFrame NewFrame();
+
+// Packets as large as pictures, in buffers that are used again once their packets are gone. Fresh memory of that size
+// comes straight from the system, and costs more to map than a picture costs to code.
+class CPacketPool {
+public:
+    // A packet of that size, with FFmpeg's padding behind it. Its bytes are not cleared.
+    CPacket NewPacket(int nSize);
+    CPacket NewPacket(std::span<const uint8_t> bytes);
+
+private:
+    CAvOwned<AVBufferPool, av_buffer_pool_uninit> m_pPool;
+    int m_nSize = 0;
+};
 CCodecContext NewCodecContext(const AVCodec* pCodec);
 
 // A buffered stream over the callbacks; it writes if it is given pfnWrite.
