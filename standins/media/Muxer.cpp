@@ -41,6 +41,8 @@ CMuxer::CMuxer(const std::vector<SStreamFormat>& formats, Writer write)
     CheckAv(avformat_alloc_output_context2(&pContext, nullptr, "mp4", nullptr));
     m_pContext.reset(pContext);
     pContext->pb = m_pBytes.get();
+    // The bytes go on in blocks of the stream's buffer, not one write for every packet.
+    pContext->flush_packets = 0;
 
     for (const SStreamFormat& format : formats) {
         AVStream& stream = *CheckAlloc(avformat_new_stream(pContext, nullptr));

@@ -106,9 +106,10 @@ struct SRow {
     SOutcome outcome;
 };
 
-// In mid-stream: filters fail at their tenth sample, the graph at the second poll, and the two components once the
-// Started event is out.
+// In mid-stream: filters fail at their tenth sample, the writer at its second block of bytes, the graph at the second
+// poll, and the two components once the Started event is out.
 constexpr int kSamples = 10;
+constexpr int kBlocks = 1;
 
 // The components that every graph job uses.
 std::vector<SRow> MakeCommonRows(EJob eJob, const std::string& strStreams, const SOutcome& noWrapperAfterProbe)
@@ -156,7 +157,7 @@ std::vector<SRow> MakeRows()
         {DicasVideo, kDicasMultiplexer, "stream", kSamples, kBrokenStream},
         {DicasVideo, kDicasWriter, "create", 0, kNotSupported},
         {DicasVideo, kDicasWriter, "connect", 0, kNotSupported},
-        {DicasVideo, kDicasWriter, "stream", kSamples, kBrokenStream},
+        {DicasVideo, kDicasWriter, "stream", kBlocks, kBrokenStream},
 
         // Aricent: the same job. Without the probe's DMO the machine counts as one of dicas, whose filters it lacks.
         {AricentVideo, kEmuzedMpeg4Encoder, "create", 0, kNotSupported},
@@ -197,7 +198,7 @@ std::vector<SRow> MakeRows()
         {Audio, kDicasMultiplexer, "stream", kSamples, kBrokenStream},
         {Audio, kDicasWriter, "create", 0, kNotSupported},
         {Audio, kDicasWriter, "connect", 0, kNotSupported},
-        {Audio, kDicasWriter, "stream", kSamples, kBrokenStream},
+        {Audio, kDicasWriter, "stream", kBlocks, kBrokenStream},
 
         // PNG to JPG: no graph. An event that fails after the move still fails the call.
         {Image, kItem, "create", 0, kNoEventItem},
