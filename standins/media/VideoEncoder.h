@@ -23,7 +23,6 @@ class CVideoEncoder : public CEncoder {
 public:
     explicit CVideoEncoder(AVCodecID codec) : m_Codec(codec) {}
 
-    AVCodecID GetCodec() const noexcept { return m_Codec; }
     SVideoSettings& Settings() noexcept { return m_Settings; }
     // These raise E_INVALIDARG for a value that cannot be encoded.
     void SetWidth(int64_t nWidth);
