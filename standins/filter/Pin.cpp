@@ -5,7 +5,8 @@
 #include "standins/filter/Filter.h"
 #include "standins/filter/Sample.h"
 
-// For the enumerator of media types.
+// For the enumerator of media types. It stands outside the anonymous namespace, where the enumerator's template,
+// which finds it by its argument's type, would not look.
 static AM_MEDIA_TYPE* HandOut(CMediaType type)
 {
     auto* pRecord = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
