@@ -43,9 +43,7 @@ private:
 class CThread {
 public:
     explicit CThread(std::function<void()> body)
-        : m_Body(std::move(body))
-          // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime returns the handle as an integer
-          ,
+        : m_Body(std::move(body)),
           m_hThread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Main, this, 0, nullptr)))
     {
         if (!m_hThread)
