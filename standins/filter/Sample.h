@@ -1,5 +1,6 @@
-// Media samples that own their bytes, and the allocator that output pins announce for them. Nothing is pooled and
-// no size is fixed in advance, because the largest packet of a file is not known before it is read.
+// Media samples that own their bytes, and the allocator that makes them: output pins announce it, and input pins hand
+// it to the output pins of other filters. Nothing is pooled and no size is fixed in advance, because the largest
+// packet of a file is not known before it is read.
 #pragma once
 
 #include "platform/ComObject.h"
