@@ -50,6 +50,7 @@ T* CheckAlloc(T* p)
 CPacket NewPacket();
 CPacket NewPacket(std::span<const uint8_t> bytes);
 CFrame NewFrame();
+CCodecContext NewCodecContext(const AVCodec* pCodec);
 
 // Packets as large as pictures, in buffers that are used again once their packets are gone. Fresh memory of that size
 // comes straight from the system, and costs more to map than a picture costs to code.
@@ -63,7 +64,6 @@ private:
     CAvOwned<AVBufferPool, av_buffer_pool_uninit> m_pPool;
     int m_nSize = 0;
 };
-CCodecContext NewCodecContext(const AVCodec* pCodec);
 
 // A buffered stream over the callbacks; it writes if it is given pfnWrite.
 using ByteStreamTransfer = int (*)(void* pOwner, uint8_t* pBytes, int nSize);
