@@ -4,8 +4,6 @@
 #include "standins/components/EventDispatcher.h"
 #include "standins/components/Item.h"
 
-#include <olectl.h>
-
 namespace {
 
 struct SComponent {
