@@ -12,7 +12,7 @@ extern "C" {
 namespace {
 
 constexpr int kSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
-constexpr int kMaxSampleRate = 48000;
+constexpr int kMaxSampleRate = kSampleRates[std::size(kSampleRates) - 1];
 constexpr int kMaxChannels = 2;
 constexpr int kMaxBitsPerSample = 6; // AAC's limit of 6144 bits for a channel's 1024 samples
 constexpr int kMinBitrate = 8000;
