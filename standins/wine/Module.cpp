@@ -3,6 +3,7 @@
 #include "platform/ComModule.h"
 #include "platform/Registry.h"
 #include "standins/Host.h"
+#include "standins/wine/AudioRenderer.h"
 #include "standins/wine/FilterGraph.h"
 #include "standins/wine/MediaDetector.h"
 
@@ -24,6 +25,7 @@ SStandIn g_StandIns[] = {
     {CLSID_FilterGraph, L"Filter Graph", CComClassFactory::For<CFilterGraph>()},
     {CLSID_MediaDet, L"Media Detector", CComClassFactory::For<CMediaDetector>()},
     {CLSID_VideoRendererDefault, L"Video Renderer", CComClassFactory(CreatePlainVideoRenderer)},
+    {CLSID_DSoundRender, L"Default DirectSound Device", CComClassFactory::For<CAudioRenderer>()},
 };
 
 // Wine's marshaller looks for a type library under the neutral language only, and the transcoder's is English. Without
