@@ -167,24 +167,15 @@ CLSID FindEncoder(REFGUID format)
     ThrowComError(E_INVALIDARG);
 }
 
-uint64_t Seek(IStream* pStream, uint64_t nOffset, DWORD nOrigin = STREAM_SEEK_SET)
-{
-    LARGE_INTEGER move{};
-    move.QuadPart = static_cast<LONGLONG>(nOffset);
-    ULARGE_INTEGER position{};
-    ThrowIfFailed(pStream->Seek(move, nOrigin, &position));
-    return position.QuadPart;
-}
-
 // A bitmap file states its own size just after "BM". Wine's encoder leaves the colour table out of it, and readers
 // that hold the file to it turn a small indexed bitmap away; the size of what was written is right everywhere.
 void StateBitmapSize(IStream* pStream, uint64_t nStart)
 {
-    const uint64_t nEnd = Seek(pStream, 0, STREAM_SEEK_CUR);
+    const uint64_t nEnd = SeekStream(pStream, 0, STREAM_SEEK_CUR);
     const auto nSize = static_cast<uint32_t>(nEnd - nStart);
-    Seek(pStream, nStart + 2);
+    SeekStream(pStream, nStart + 2);
     ThrowIfFailed(pStream->Write(&nSize, sizeof nSize, nullptr));
-    Seek(pStream, nEnd);
+    SeekStream(pStream, nEnd);
 }
 
 // Hands the pixels to the encoder as they are.
@@ -201,7 +192,7 @@ void WritePixels(const CImage& image, IStream* pStream, REFGUID format)
         CheckEncoded(bitmap.SetPalette(palette.Get()));
 
     const CLSID encoder = FindEncoder(format);
-    const uint64_t nStart = Seek(pStream, 0, STREAM_SEEK_CUR);
+    const uint64_t nStart = SeekStream(pStream, 0, STREAM_SEEK_CUR);
     CheckEncoded(bitmap.Save(pStream, &encoder, nullptr));
     if (format == kImageFormatBMP)
         StateBitmapSize(pStream, nStart);

@@ -24,11 +24,7 @@ public:
 
     uint64_t Seek(uint64_t nOffset, DWORD nOrigin = STREAM_SEEK_SET) const
     {
-        LARGE_INTEGER move{};
-        move.QuadPart = static_cast<LONGLONG>(nOffset);
-        ULARGE_INTEGER position{};
-        ThrowIfFailed(m_pStream->Seek(move, nOrigin, &position));
-        return position.QuadPart;
+        return SeekStream(m_pStream, nOffset, nOrigin);
     }
 
     uint32_t Byte(uint64_t nOffset)
@@ -126,6 +122,15 @@ constexpr SFormat kFormats[] = {
 };
 
 } // namespace
+
+uint64_t SeekStream(IStream* pStream, uint64_t nOffset, DWORD nOrigin)
+{
+    LARGE_INTEGER move{};
+    move.QuadPart = static_cast<LONGLONG>(nOffset);
+    ULARGE_INTEGER position{};
+    ThrowIfFailed(pStream->Seek(move, nOrigin, &position));
+    return position.QuadPart;
+}
 
 void CheckImageSize(uint64_t nWidth, uint64_t nHeight)
 {

@@ -11,6 +11,9 @@
 
 inline constexpr HRESULT kDamagedImage = __HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
+// Moves the stream's pointer, and returns where it then stands. A failure is a COM error.
+uint64_t SeekStream(IStream* pStream, uint64_t nOffset, DWORD nOrigin = STREAM_SEEK_SET);
+
 // Raises E_OUTOFMEMORY for more pixels than a 32-bit process could hold.
 void CheckImageSize(uint64_t nWidth, uint64_t nHeight);
 
