@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -106,6 +107,54 @@ SClaim ReadBmpClaim(CFileReader& file)
     return {file.Little(18, 4), static_cast<uint64_t>(std::abs(nHeight))};
 }
 
+// Where a 32-bit bitmap file keeps its pixels, and which of their bits are alpha.
+struct SAlphaLayout {
+    uint64_t nStart;
+    uint64_t nWidth;
+    uint64_t nRows;
+    bool bBottomUp;
+    uint32_t nMask;
+};
+
+// Empty unless the file is a 32-bit bitmap whose header names an alpha mask, and it holds all of its pixels.
+std::optional<SAlphaLayout> FindAlphaLayout(CFileReader& file)
+{
+    constexpr uint32_t kAlphaBitfields = 6;
+    constexpr uint32_t kHeaderWithAlphaMask = sizeof(BITMAPINFOHEADER) + 4 * sizeof(DWORD);
+    const uint64_t nSize = file.Seek(0, STREAM_SEEK_END);
+    if (nSize < 70 || !file.StartsWith("BM") || file.Little(14, 4) < kHeaderWithAlphaMask || file.Little(28, 2) != 32)
+        return std::nullopt;
+    const uint32_t nCompression = file.Little(30, 4);
+    const uint32_t nMask = file.Little(66, 4);
+    if ((nCompression != BI_BITFIELDS && nCompression != kAlphaBitfields) || nMask == 0)
+        return std::nullopt;
+
+    const uint64_t nWidth = file.Little(18, 4);
+    const auto nHeight = static_cast<int32_t>(file.Little(22, 4));
+    const uint64_t nRows = static_cast<uint64_t>(std::abs(static_cast<int64_t>(nHeight)));
+    const uint64_t nStart = file.Little(10, 4);
+    if (nWidth * nRows == 0 || nWidth * nRows > kMaxPixels || nStart + nWidth * nRows * 4 > nSize)
+        return std::nullopt;
+    return SAlphaLayout{nStart, nWidth, nRows, nHeight > 0, nMask};
+}
+
+// Each pixel's alpha, row by row from the top.
+std::vector<BYTE> ReadAlpha(CFileReader& file, const SAlphaLayout& layout)
+{
+    const int nShift = std::countr_zero(layout.nMask);
+    const uint64_t nMost = layout.nMask >> nShift;
+    std::vector<BYTE> alpha;
+    alpha.reserve(layout.nWidth * layout.nRows);
+    for (uint64_t y = 0; y < layout.nRows; ++y) {
+        const uint64_t nRow = layout.bBottomUp ? layout.nRows - 1 - y : y;
+        for (uint64_t x = 0; x < layout.nWidth; ++x) {
+            const uint64_t nPixel = file.Little(layout.nStart + (nRow * layout.nWidth + x) * 4, 4);
+            alpha.push_back(static_cast<BYTE>(((nPixel & layout.nMask) >> nShift) * kOpaqueAlpha / nMost));
+        }
+    }
+    return alpha;
+}
+
 struct SFormat {
     std::string_view strSignature;
     SClaim (*readClaim)(CFileReader&);
@@ -140,42 +189,13 @@ void CheckImageSize(uint64_t nWidth, uint64_t nHeight)
 
 std::vector<BYTE> ReadBitmapAlpha(IStream* pStream)
 {
-    constexpr uint32_t kAlphaBitfields = 6;
-    constexpr uint32_t kHeaderWithAlphaMask = sizeof(BITMAPINFOHEADER) + 4 * sizeof(DWORD);
     CFileReader file(pStream);
-    const auto read = [&] {
-        std::vector<BYTE> alpha;
-        const uint64_t nSize = file.Seek(0, STREAM_SEEK_END);
-        if (nSize < 70 || !file.StartsWith("BM") || file.Little(14, 4) < kHeaderWithAlphaMask
-            || file.Little(28, 2) != 32)
-            return alpha;
-        const uint32_t nCompression = file.Little(30, 4);
-        const uint32_t nMask = file.Little(66, 4);
-        if ((nCompression != BI_BITFIELDS && nCompression != kAlphaBitfields) || nMask == 0)
-            return alpha;
-
-        const uint64_t nWidth = file.Little(18, 4);
-        const auto nHeight = static_cast<int32_t>(file.Little(22, 4));
-        const uint64_t nRows = static_cast<uint64_t>(std::abs(static_cast<int64_t>(nHeight)));
-        const uint64_t nStart = file.Little(10, 4);
-        if (nWidth * nRows == 0 || nWidth * nRows > kMaxPixels || nStart + nWidth * nRows * 4 > nSize)
-            return alpha;
-        const int nShift = std::countr_zero(nMask);
-        const uint64_t nMost = nMask >> nShift;
-        alpha.reserve(nWidth * nRows);
-        for (uint64_t y = 0; y < nRows; ++y) {
-            const uint64_t nRow = nHeight > 0 ? nRows - 1 - y : y;
-            for (uint64_t x = 0; x < nWidth; ++x) {
-                const uint64_t nValue = (file.Little(nStart + (nRow * nWidth + x) * 4, 4) & nMask) >> nShift;
-                alpha.push_back(static_cast<BYTE>(nValue * kOpaqueAlpha / nMost));
-            }
-        }
-        if (std::ranges::all_of(alpha, [](BYTE n) { return n == 0; })
-            || std::ranges::all_of(alpha, [](BYTE n) { return n == kOpaqueAlpha; }))
-            alpha.clear();
-        return alpha;
-    };
-    std::vector<BYTE> alpha = read();
+    std::vector<BYTE> alpha;
+    if (const std::optional<SAlphaLayout> layout = FindAlphaLayout(file))
+        alpha = ReadAlpha(file, *layout);
+    if (std::ranges::all_of(alpha, [](BYTE n) { return n == 0; })
+        || std::ranges::all_of(alpha, [](BYTE n) { return n == kOpaqueAlpha; }))
+        alpha.clear();
     file.Seek(0);
     return alpha;
 }
