@@ -1,4 +1,5 @@
-// The builders for the Aricent filters and the Emuzed DMOs. They never take a filter out of the graph again.
+// The builders for the Aricent filters and the Emuzed DMOs. They never take a filter out of the graph themselves: what
+// they added before a failure stays in it, unconnected or half connected.
 #include "qtranscoder/QTranscodeGraphs.h"
 
 #include "foundation/KCOMUtilities.h"
@@ -29,6 +30,7 @@ struct SDMO {
 constexpr SDMO kH264Encoder{CLSID_EmuzedH264EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed H.264 DMO Encoder"};
 constexpr SDMO kMPEG4Encoder{CLSID_EmuzedMPEG4EncoderDMO, DMOCATEGORY_VIDEO_ENCODER, L"Emuzed MPEG-4 DMO Encoder"};
 constexpr SDMO kAACEncoder{CLSID_EmuzedAACEncoderDMO, DMOCATEGORY_AUDIO_ENCODER, L"Emuzed AAC DMO Encoder"};
+// Named an encoder in the graph, although it decodes.
 constexpr SDMO kAMRDecoder{CLSID_EmuzedAMRDMO, DMOCATEGORY_AUDIO_DECODER, L"Emuzed AMR DMO Encoder"};
 
 constexpr auto kEncoderPin = L"Out";
