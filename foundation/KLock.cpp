@@ -29,7 +29,7 @@ void CKCOMLock::Unlock()
 CKMutexLock::~CKMutexLock()
 {
     kMutex.Frame(L"~CKMutexLock").Shield([&] { Clear(); });
-    const CHandle hLeft(m_hMutex);
+    const CHandle hLeft(m_hMutex); // the mutex that a failed Clear left open
 }
 
 void CKMutexLock::Init(const std::wstring& strName, bool bGlobal)

@@ -8,6 +8,7 @@ constexpr VARIANT_BOOL ToVariantBool(bool bValue)
     return bValue ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
+// The class id, for the class object and as the source of the class's error information.
 template <class T, const CLSID* pClsid>
 class CComCoClass {
 public:
