@@ -143,12 +143,7 @@ public:
     HRESULT ComMethod(REFCLSID clsid, REFIID riid, Body&& body, SKLine line = {}) const noexcept
     {
         try {
-            if constexpr (std::is_void_v<decltype(Guard(body))>) {
-                Guard(body, line);
-                return S_OK;
-            } else {
-                return Guard(body, line);
-            }
+            return ResultOf([&] { return Guard(body, line); });
         } catch (...) {
             return ReportCaught(clsid, riid);
         }

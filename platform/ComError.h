@@ -22,17 +22,24 @@ inline HRESULT ThrowIfFailed(HRESULT hr)
 // The HRESULT for the exception that is being handled.
 HRESULT ResultOfCaughtException() noexcept;
 
+// What a body returns, which is an HRESULT, or S_OK if it returns nothing.
+template <class Body>
+HRESULT ResultOf(Body&& body)
+{
+    if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
+        body();
+        return S_OK;
+    } else {
+        return body();
+    }
+}
+
 // Runs the body of a COM method that keeps no error record. The body returns an HRESULT, or nothing for S_OK.
 template <class Body>
 HRESULT ComCall(Body&& body) noexcept
 {
     try {
-        if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
-            body();
-            return S_OK;
-        } else {
-            return body();
-        }
+        return ResultOf(body);
     } catch (...) {
         return ResultOfCaughtException();
     }
