@@ -219,7 +219,7 @@ void CopyWhole(const CComPtr<IStream>& pEncoded, IStream& target)
 {
     STATSTG stat{};
     ThrowIfFailed(pEncoded->Stat(&stat, STATFLAG_NONAME));
-    ThrowIfFailed(pEncoded->Seek({}, STREAM_SEEK_SET, nullptr));
+    SeekStream(pEncoded, 0);
     ULARGE_INTEGER nRead{};
     ULARGE_INTEGER nWritten{};
     ThrowIfFailed(pEncoded->CopyTo(&target, stat.cbSize, &nRead, &nWritten));
