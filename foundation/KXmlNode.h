@@ -38,12 +38,13 @@ struct CKXmlParseInfo {
     std::wstring strErrorText;
 };
 
+// The writer's options.
 struct CKXmlWriteOptions {
     bool bIndent = true;
     bool bEncodeEntities = true;
     wchar_t chQuote = L'"';
     const CKXmlEntityTable* pEntities = &kDefaultEntityTable;
-    int nDepth = 0;
+    int nDepth = 0; // the tabs before the node that is written, when indenting
 };
 
 struct CKXmlAttribute {
