@@ -56,6 +56,7 @@ private:
     std::unique_ptr<CMyMpegableDeliverCB> m_pCallback;
 };
 
+// What can tell a running job's position, in the order in which the sources are preferred.
 struct SProgressSources {
     // In milliseconds, from the first source that is present; 0 if that one cannot tell.
     LONGLONG GetPosition() const;
