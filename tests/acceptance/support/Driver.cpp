@@ -12,15 +12,19 @@ std::string Unescape(std::string strText)
     return strText;
 }
 
+SOutputLine ReadLine(const std::string& strLine)
+{
+    const CArguments words = Split(strLine, '\t');
+    SOutputLine line{words.at(0), {}};
+    for (const std::string& strWord : words)
+        line.fields.Add(Unescape(strWord));
+    return line;
+}
+
 void AddLine(SReport& report, const std::string& strLine)
 {
     report.strTranscript += Unescape(strLine) + '\n';
-    const CArguments words = Split(strLine, '\t');
-    CFields fields;
-    for (const std::string& strWord : words)
-        fields.Add(Unescape(strWord));
-
-    const std::string& strKind = words.at(0);
+    const auto& [strKind, fields] = ReadLine(strLine);
     if (strKind == "event") {
         report.events.push_back(fields);
     } else if (strKind == "action") {
@@ -64,6 +68,14 @@ std::string SReport::GetStory() const
         if (event.Text("name") != "Progress" || names.empty() || names.back() != "Progress")
             names.push_back(event.Text("name"));
     return Join(names);
+}
+
+std::vector<SOutputLine> ReadOutput(const std::string& strOutput)
+{
+    std::vector<SOutputLine> lines;
+    for (const std::string& strLine : Split(strOutput, '\n'))
+        lines.push_back(ReadLine(strLine));
+    return lines;
 }
 
 std::ostream& operator<<(std::ostream& stream, const SReport& report)

@@ -84,5 +84,13 @@ std::vector<SReport> RunDriver(const CArguments& steps, const SMachine& machine,
                                const CArguments& launcher = {});
 CArguments ToSteps(const SJob& job);
 
+// One line of the driver's output, or of another program's that writes in its way: the kind, then fields.
+struct SOutputLine {
+    std::string strKind;
+    CFields fields;
+};
+
+std::vector<SOutputLine> ReadOutput(const std::string& strOutput);
+
 // The command that starts a program of the build tree, such as "driver.exe".
 CArguments GetWineCommand(const std::string& strProgram, const SMachine& machine = {});

@@ -5,6 +5,7 @@
 #include "qtranscoder/QTranscodeConstants.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -101,6 +102,12 @@ std::vector<STranscodeEvent> CEventRecorder::GetEvents() const
 {
     const std::lock_guard lock(m_pRecording->mutex);
     return m_pRecording->events;
+}
+
+std::vector<STranscodeEvent> CEventRecorder::TakeEvents()
+{
+    const std::lock_guard lock(m_pRecording->mutex);
+    return std::exchange(m_pRecording->events, {});
 }
 
 _variant_t MissingArgument()

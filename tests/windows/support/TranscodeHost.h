@@ -45,6 +45,8 @@ public:
     ~CEventRecorder();
 
     std::vector<STranscodeEvent> GetEvents() const;
+    // The events recorded since the last take, which the recorder then forgets.
+    std::vector<STranscodeEvent> TakeEvents();
 
 private:
     struct SRecording {
