@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "standins/Host.h"
 #include "standins/wine/AudioRenderer.h"
+#include "standins/wine/DeviceEnumerator.h"
 #include "standins/wine/FilterGraph.h"
 #include "standins/wine/MediaDetector.h"
 
@@ -24,6 +25,7 @@ HRESULT CreatePlainVideoRenderer(IUnknown* pOuter, REFIID riid, void** ppv)
 SStandIn g_StandIns[] = {
     {CLSID_FilterGraph, L"Filter Graph", CComClassFactory::For<CFilterGraph>()},
     {CLSID_MediaDet, L"Media Detector", CComClassFactory::For<CMediaDetector>()},
+    {CLSID_SystemDeviceEnum, L"System Device Enum", CComClassFactory::For<CDeviceEnumerator>()},
     {CLSID_VideoRendererDefault, L"Video Renderer", CComClassFactory(CreatePlainVideoRenderer)},
     {CLSID_DSoundRender, L"Default DirectSound Device", CComClassFactory::For<CAudioRenderer>()},
 };
