@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -12,6 +13,31 @@ constexpr const CKSource& kSource = kFileUtilitiesSource;
 constexpr std::wstring_view kNetworkStart = LR"(\\)";
 constexpr std::wstring_view kLongPrefix = LR"(\\?\)";
 constexpr std::wstring_view kLongNetworkPrefix = LR"(\\?\UNC\)";
+
+// The system takes a path with the long-path prefix as it stands, so it is given one as the system would read it
+// without: runs of separators count as one, "." names the directory itself and ".." its parent, never above the
+// drive or the share, of which the first nFixed names consist.
+std::wstring Normalised(std::wstring_view strPath, size_t nFixed)
+{
+    std::vector<std::wstring_view> names;
+    for (size_t nStart = 0; nStart <= strPath.size();) {
+        const size_t nEnd = std::min(strPath.find(L'\\', nStart), strPath.size());
+        const std::wstring_view strName = strPath.substr(nStart, nEnd - nStart);
+        if (strName == L"..") {
+            if (names.size() > nFixed)
+                names.pop_back();
+        } else if (!strName.empty() && strName != L".") {
+            names.push_back(strName);
+        }
+        nStart = nEnd + 1;
+    }
+    std::wstring strResult;
+    for (const std::wstring_view strName : names)
+        (strResult += strName) += L'\\';
+    if (!strResult.empty() && !strPath.ends_with(L'\\'))
+        strResult.pop_back();
+    return strResult;
+}
 
 } // namespace
 
@@ -94,8 +120,9 @@ std::wstring CKFileUtilities::GetUnicodePath(const std::wstring& strPath)
         if (IsRelativePath(strLong) || strLong.starts_with(kLongPrefix))
             return strLong;
         if (strLong.starts_with(kNetworkStart))
-            return strLong.replace(0, kNetworkStart.size(), kLongNetworkPrefix);
-        return strLong.insert(0, kLongPrefix);
+            return std::wstring(kLongNetworkPrefix)
+                   + Normalised(std::wstring_view(strLong).substr(kNetworkStart.size()), 2);
+        return std::wstring(kLongPrefix) + Normalised(strLong, 1);
     });
 }
 

@@ -67,6 +67,15 @@ TEST(Paths, OnlyAbsoluteOnesGetTheLongPathPrefix)
         EXPECT_EQ(strBack, Util::SetPathSeparator(pszPath, L'\\'));
     }
 
+    // The system does not read a path with the prefix as it reads one without, so it is given the plain reading.
+    const std::array<const wchar_t*, 2> untidy[] = {
+        {LR"(C:\out\\new/./file.jpg)", LR"(\\?\C:\out\new\file.jpg)"},
+        {LR"(C:\a\..\..\b\)", LR"(\\?\C:\b\)"},
+        {LR"(\\srv\share\..\x\.)", LR"(\\?\UNC\srv\share\x)"},
+    };
+    for (const auto& [pszPath, pszLong] : untidy)
+        EXPECT_EQ(Util::GetUnicodePath(pszPath), pszLong);
+
     // Only a prefix at the start counts, and then it goes wherever it stands.
     const std::array<const wchar_t*, 2> prefixed[] = {
         {LR"(\\?\C:\a\\?\b)", LR"(C:\ab)"},
