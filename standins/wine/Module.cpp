@@ -44,6 +44,15 @@ void RegisterNeutralTypeLibrary()
         (TypeLibraryKey(L"0") / pszPlatform).SetString(nullptr, *strPath);
 }
 
+// Wine's window system sets itself up on its first use, and takes the loader lock to do so. A DLL that a graph loads
+// may call into it from its DllMain, which holds that lock: were the first use then under way on another thread, as
+// an image job's may be, each would wait for the other. So the window system is set up before any of these classes
+// loads anything.
+void SetUpWindowSystem()
+{
+    [[maybe_unused]] static const bool s_bDone = (DeleteDC(CreateCompatibleDC(nullptr)), true);
+}
+
 } // namespace
 
 STDAPI DllCanUnloadNow()
@@ -53,6 +62,7 @@ STDAPI DllCanUnloadNow()
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 {
+    SetUpWindowSystem();
     return GetClassObjectFrom(g_StandIns, rclsid, riid, ppv);
 }
 

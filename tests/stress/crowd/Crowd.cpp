@@ -20,10 +20,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -258,10 +258,6 @@ private:
 int wmain(int nArguments, wchar_t** ppszArguments)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    // Wine's window system sets itself up on first use, and needs the loader lock to do so. If that first use comes on
-    // one thread (an image job's) while another holds the loader lock and calls into the window system (the DllMain of
-    // a DLL that a graph loads), each waits for the other. A host with a window has set it up long before.
-    DeleteDC(CreateCompatibleDC(nullptr));
     int nExitCode = 1;
     try {
         const SSettings settings = ReadSettings(nArguments, ppszArguments);
