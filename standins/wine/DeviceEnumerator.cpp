@@ -4,6 +4,7 @@
 #include "platform/Enumerator.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "standins/wine/WineClasses.h"
 
 #include <map>
 
@@ -53,15 +54,9 @@ CSignature ReadSignature(REFCLSID clsidCategory)
     return signature;
 }
 
-// The registry names this module for the class, so Wine's class object is fetched from its DLL, which stays loaded.
 CComPtr<ICreateDevEnum> CreateWinesEnumerator()
 {
-    static const FARPROC pEntry = GetProcAddress(LoadLibraryW(L"devenum.dll"), "DllGetClassObject");
-    if (!pEntry)
-        ThrowComError(CO_E_ERRORINDLL);
-    const auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(pEntry));
-    CComPtr<IClassFactory> pFactory;
-    ThrowIfFailed(getClassObject(CLSID_SystemDeviceEnum, IID_IClassFactory, pFactory.PutVoid()));
+    const CComPtr<IClassFactory> pFactory = GetWinesClassObject(L"devenum.dll", CLSID_SystemDeviceEnum);
     CComPtr<ICreateDevEnum> pEnumerator;
     ThrowIfFailed(pFactory->CreateInstance(nullptr, IID_ICreateDevEnum, pEnumerator.PutVoid()));
     return pEnumerator;

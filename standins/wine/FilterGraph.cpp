@@ -1,6 +1,7 @@
 #include "standins/wine/FilterGraph.h"
 
 #include "standins/Fault.h"
+#include "standins/wine/WineClasses.h"
 
 #include <algorithm>
 
@@ -8,18 +9,6 @@ namespace {
 
 // The longest that an abort goes unnoticed during a wait.
 constexpr DWORD kWaitSliceMs = 20;
-
-// The registry names this module for the class, so Wine's class object is fetched from its DLL, which stays loaded.
-CComPtr<IClassFactory> GetWinesClassObject()
-{
-    static const FARPROC pEntry = GetProcAddress(LoadLibraryW(L"quartz.dll"), "DllGetClassObject");
-    if (!pEntry)
-        ThrowComError(CO_E_ERRORINDLL);
-    const auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(pEntry));
-    CComPtr<IClassFactory> pFactory;
-    ThrowIfFailed(getClassObject(CLSID_FilterGraph, IID_IClassFactory, pFactory.PutVoid()));
-    return pFactory;
-}
 
 bool IsSink(const CComPtr<IBaseFilter>& pFilter)
 {
@@ -31,7 +20,8 @@ bool IsSink(const CComPtr<IBaseFilter>& pFilter)
 
 HRESULT CFilterGraph::FinalConstruct()
 {
-    ThrowIfFailed(GetWinesClassObject()->CreateInstance(GetControllingUnknown(), IID_IUnknown, m_pInner.PutVoid()));
+    ThrowIfFailed(GetWinesClassObject(L"quartz.dll", CLSID_FilterGraph)
+                      ->CreateInstance(GetControllingUnknown(), IID_IUnknown, m_pInner.PutVoid()));
     m_pBuilder = Borrow<IGraphBuilder>();
     m_pEvent = Borrow<IMediaEventEx>();
     m_pSeeking = Borrow<IMediaSeeking>();

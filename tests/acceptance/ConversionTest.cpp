@@ -56,15 +56,8 @@ SClip With(SClip clip, auto SClip::*member, auto value)
     return clip;
 }
 
-constexpr char kH264[] = "-c:v libx264 -bf 0 -c:a aac";
 constexpr char kMpeg1[] = "-c:v mpeg1video -c:a mp2";
 constexpr char kWmv[] = "-c:v wmv2 -c:a wmav2";
-const SClip kPhoneClip = {.strExtension = "3gp",
-                          .strCodecs = "-c:v h263 -c:a amr",
-                          .nWidth = 352,
-                          .nHeight = 288,
-                          .nSampleRate = 8000,
-                          .nChannels = 1};
 
 // clang-format off
 // Every kind of input that has a builder, and every format.

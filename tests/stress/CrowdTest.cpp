@@ -43,14 +43,6 @@ struct SKind {
     std::optional<SExpected> expected = {}; // none for an input that must not complete
 };
 
-constexpr char kH264[] = "-c:v libx264 -bf 0 -c:a aac";
-const SClip kPhoneClip = {.strExtension = "3gp",
-                          .strCodecs = "-c:v h263 -c:a amr",
-                          .nWidth = 352,
-                          .nHeight = 288,
-                          .nSampleRate = 8000,
-                          .nChannels = 1};
-
 auto Clip(const SClip& clip)
 {
     return [=] { return MakeClip(clip); };

@@ -29,6 +29,15 @@ struct SClip {
     std::string strRemux = {}; // options that ffmpeg takes only while it copies streams
 };
 
+// Clips that several tests convert: H.264 with AAC, and a phone's H.263 with AMR.
+inline constexpr char kH264[] = "-c:v libx264 -bf 0 -c:a aac";
+inline const SClip kPhoneClip = {.strExtension = "3gp",
+                                 .strCodecs = "-c:v h263 -c:a amr",
+                                 .nWidth = 352,
+                                 .nHeight = 288,
+                                 .nSampleRate = 8000,
+                                 .nChannels = 1};
+
 fs::path MakeClip(const SClip& clip);
 
 // The clip played several times over, which costs no encoding.
