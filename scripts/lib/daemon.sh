@@ -42,7 +42,9 @@ daemon_supervise() {
     cd "$directory" || exit
     exec 7>alive.lock 8>>use.lock
     flock 7
-    env --default-signal=INT "$@" &>log 8>&- &
+    # The log goes on from the last server's, which may tell why that one ended.
+    echo "$(date '+%F %T') started" >>log
+    env --default-signal=INT "$@" &>>log 8>&- &
     pid=$!
     exec 7>&-
     echo "$pid" >pid
@@ -56,6 +58,7 @@ daemon_supervise() {
             touch --no-create use.lock
         fi
     done
+    kill -0 "$pid" || echo "$(date '+%F %T') ended by itself" >>log
     kill -INT "$pid"
     wait
 }

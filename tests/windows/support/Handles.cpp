@@ -4,69 +4,40 @@
 
 #include <winternl.h>
 
-#include <vector>
-
 namespace {
 
-// An entry of SystemHandleInformation.
-struct SHandleEntry {
-    ULONG nProcessId;
-    BYTE nType;
-    BYTE nFlags;
-    USHORT nHandle;
-    void* pObject;
-    ACCESS_MASK nAccess;
-};
-
-constexpr ULONG kSystemHandleInformation = 16;
 constexpr ULONG kObjectTypeInformation = 2;
 
-template <class Function>
-Function* FindInNtdll(const char* pszName)
-{
-    return reinterpret_cast<Function*>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), pszName)));
-}
+// Handles are multiples of four, and a new one takes the lowest free place. So the open handles lie close together
+// from the first on, and once this many places in a row are free, no more are open.
+constexpr ULONG_PTR kFreePlacesAtTheEnd = 1 << 14;
 
-std::vector<HANDLE> ListOpenHandles()
-{
-    const auto query = FindInNtdll<LONG WINAPI(ULONG, void*, ULONG, ULONG*)>("NtQuerySystemInformation");
-    std::vector<ULONG_PTR> buffer(1 << 16);
-    ULONG nNeeded = 0;
-    while (
-        query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &nNeeded)
-        < 0)
-        buffer.resize(buffer.size() * 2);
+using QueryObject = LONG WINAPI(HANDLE, ULONG, void*, ULONG, ULONG*);
 
-    // A count, then the entries.
-    const ULONG nEntries = *reinterpret_cast<const ULONG*>(buffer.data());
-    const auto* pEntries = reinterpret_cast<const SHandleEntry*>(buffer.data() + 1);
-    std::vector<HANDLE> handles;
-    for (ULONG n = 0; n < nEntries; ++n)
-        if (pEntries[n].nProcessId == GetCurrentProcessId())
-            handles.push_back(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(pEntries[n].nHandle)));
-    return handles;
-}
-
-std::wstring GetKind(HANDLE hObject)
+// What kind of object the handle is open on, or nothing where it is not open.
+std::wstring GetKind(QueryObject* query, HANDLE hObject)
 {
-    const auto query = FindInNtdll<LONG WINAPI(HANDLE, ULONG, void*, ULONG, ULONG*)>("NtQueryObject");
-    std::vector<ULONG_PTR> buffer(256);
-    ULONG nNeeded = 0;
-    if (query(hObject, kObjectTypeInformation, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)),
-              &nNeeded)
-        < 0)
-        return L"?"; // closed meanwhile
-    const auto* pName = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+    ULONG_PTR buffer[256];
+    if (query(hObject, kObjectTypeInformation, buffer, sizeof buffer, nullptr) < 0)
+        return {};
+    const auto* pName = reinterpret_cast<const UNICODE_STRING*>(buffer);
     return {pName->Buffer, pName->Length / sizeof(wchar_t)};
 }
 
 } // namespace
 
+// Each handle of the process is asked after in turn. The system's list of all processes' handles would tell at once,
+// but walking it can bring down Wine's server.
 std::map<std::wstring, int> CountOpenHandles()
 {
+    const auto query = reinterpret_cast<QueryObject*>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
     std::map<std::wstring, int> counts;
-    for (const HANDLE hObject : ListOpenHandles())
-        ++counts[GetKind(hObject)];
+    for (ULONG_PTR nHandle = 4, nFree = 0; nFree < kFreePlacesAtTheEnd; nHandle += 4) {
+        const std::wstring strKind = GetKind(query, reinterpret_cast<HANDLE>(nHandle));
+        nFree = strKind.empty() ? nFree + 1 : 0;
+        if (!strKind.empty())
+            ++counts[strKind];
+    }
     return counts;
 }

@@ -4,5 +4,5 @@
 #include <map>
 #include <string>
 
-// Read from the system's list of all handles, since Wine does not keep the count that GetProcessHandleCount reads.
+// Wine does not keep the count that GetProcessHandleCount reads, so each handle is looked at.
 std::map<std::wstring, int> CountOpenHandles();
