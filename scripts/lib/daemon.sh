@@ -58,9 +58,9 @@ daemon_supervise() {
             touch --no-create use.lock
         fi
     done
-    kill -0 "$pid" || echo "$(date '+%F %T') ended by itself" >>log
     kill -INT "$pid"
-    wait
+    wait "$pid"
+    echo "$(date '+%F %T') ended with status $?" >>log
 }
 
 daemon_stop() {
