@@ -13,6 +13,11 @@ wine_select() {
         export WINEARCH=win32 WINELOADER=$WINE_DIR/wine
         DLL_DIR=$BUILD/x86
     fi
+    # Debian's Wine comes without the preloader that keeps free the addresses Wine needs. With the layout randomised,
+    # now and then something lands where the data that Wine shares with every program belongs, and the program ends
+    # at once with status 1 ("failed to map the shared user data"). With the layout fixed, that place is free every
+    # time. The programs that Wine starts inherit this.
+    WINE_LAUNCH=(setarch --addr-no-randomize "$WINELOADER")
     export WINESERVER=$WINE_DIR/wineserver64 WINEPREFIX=$1 HOME=$1/home LC_ALL=C.UTF-8 WINEDEBUG=${WINEDEBUG--all}
     # Programs find their server by a socket in this directory, so all callers must agree on it.
     export TMPDIR=$1/server
@@ -23,7 +28,7 @@ wine_select() {
     unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS "${!XDG_@}"
 }
 
-wine_quietly() { "$WINELOADER" "$@" </dev/null &>/dev/null 8>&- 9>&-; }
+wine_quietly() { "${WINE_LAUNCH[@]}" "$@" </dev/null &>/dev/null 8>&- 9>&-; }
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -63,7 +68,7 @@ wine_start_server() {
     wait_for 60 "$WINESERVER" --kill=0 || die "Wine's server did not start: see $WINEPREFIX/log"
     # Wine's services and its desktop inherit the pipes of whichever program needs them first. Let that be one that
     # has none, and that stays, so that the desktop does too.
-    detach "$WINELOADER" notepad
+    detach "${WINE_LAUNCH[@]}" notepad
     wine_quietly wineboot || die "Wine did not start in $WINEPREFIX"
 }
 
@@ -108,5 +113,5 @@ wine_exec() {
         WINETEMP=$(windows_path "$(realpath "$WINE_RUN_TEMP")")
         WINETMP=$WINETEMP
     fi
-    exec "$WINELOADER" "$@"
+    exec "${WINE_LAUNCH[@]}" "$@"
 }
