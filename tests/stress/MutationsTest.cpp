@@ -256,9 +256,8 @@ void JudgeJob(SCase& testCase, const SReport& report)
         testCase.errorCodes = GetCauses(report.errorCodes);
     ExpectNoAccident(testCase, report);
     JudgeProgress(testCase, report);
-    const size_t nWall = report.strTranscript.rfind("wall_ms=");
-    if (nWall != std::string::npos)
-        testCase.nWallMs = std::stol(report.strTranscript.substr(nWall + 8));
+    if (report.ending.Has("wall_ms"))
+        testCase.nWallMs = static_cast<long>(report.ending.Number("wall_ms"));
     const std::string strStory = report.GetStory();
     if (report.strResult == "Completed") {
         if (!strStory.starts_with("Started") || !strStory.ends_with("Completed"))

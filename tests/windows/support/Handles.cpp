@@ -35,9 +35,12 @@ std::map<std::wstring, int> CountOpenHandles()
     std::map<std::wstring, int> counts;
     for (ULONG_PTR nHandle = 4, nFree = 0; nFree < kFreePlacesAtTheEnd; nHandle += 4) {
         const std::wstring strKind = GetKind(query, reinterpret_cast<HANDLE>(nHandle));
-        nFree = strKind.empty() ? nFree + 1 : 0;
-        if (!strKind.empty())
+        if (strKind.empty()) {
+            ++nFree;
+        } else {
+            nFree = 0;
             ++counts[strKind];
+        }
     }
     return counts;
 }
