@@ -21,6 +21,14 @@ double GetDuration(const CComPtr<IMediaSeeking>& pSeeking)
     return static_cast<double>(nDuration);
 }
 
+// In seconds, whatever time format an earlier measurement left: the frame-count fallback leaves frames.
+double GetSeconds(const CComPtr<IMediaSeeking>& pSeeking)
+{
+    if (pSeeking)
+        pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
+    return GetDuration(pSeeking) * kSecondsPerMediaTime;
+}
+
 double GetFramerateFromFrameCount(const CComPtr<IMediaSeeking>& pSeeking, double fSeconds)
 {
     if (pSeeking->IsFormatSupported(&TIME_FORMAT_FRAME) != S_OK || FAILED(pSeeking->SetTimeFormat(&TIME_FORMAT_FRAME)))
@@ -61,7 +69,7 @@ public:
         if (!m_File.audio.bFound)
             return;
         m_File.audio.nStreams = CountStreams(MEDIATYPE_Audio);
-        m_File.audio.fSeconds = GetDuration(m_pGraph.As<IMediaSeeking>()) * kSecondsPerMediaTime;
+        m_File.audio.fSeconds = GetSeconds(m_pGraph.As<IMediaSeeking>());
     }
 
 private:
@@ -91,7 +99,7 @@ private:
         m_File.video.nStreams = CountStreams(MEDIATYPE_Video);
         const auto pVideo = m_pGraph.As<IBasicVideo>();
         const auto pSeeking = m_pGraph.As<IMediaSeeking>();
-        m_File.video.fSeconds = GetDuration(pSeeking) * kSecondsPerMediaTime;
+        m_File.video.fSeconds = GetSeconds(pSeeking);
         if (pVideo) {
             pVideo->get_BitRate(&m_File.video.nBitrate);
             pVideo->get_VideoWidth(&m_File.nWidth);

@@ -14,7 +14,8 @@
 
 namespace {
 
-// A graph that tells no time per frame, but lasts 4 seconds or 50 frames.
+// A graph that tells no time per frame. Its picture lasts 4 seconds or 50 frames, and its sound, which counts once the
+// audio renderer is in the graph, 6 seconds.
 class CFrameCountingGraph : public CComObjectRoot, public CSeeking {
 public:
     HRESULT FinalConstruct()
@@ -38,7 +39,14 @@ public:
     }
 
 private:
-    REFERENCE_TIME Duration() override { return m_bFrames ? 50 : 40'000'000; }
+    REFERENCE_TIME Duration() override
+    {
+        if (m_bFrames)
+            return 50;
+        CComPtr<IBaseFilter> pRenderer;
+        const bool bSound = SUCCEEDED(m_pInner.As<IFilterGraph>()->FindFilterByName(L"AudioRenderer", pRenderer.Put()));
+        return bSound ? 60'000'000 : 40'000'000;
+    }
     REFERENCE_TIME Position() override { return 0; }
 
     CComPtr<IUnknown> m_pInner;
@@ -82,9 +90,9 @@ protected:
 TEST_F(GraphRoute, CountsFramesAndNamesTheCodecsOfAVendorsSource)
 {
     EXPECT_EQ(Describe({m_Audio, m_Video, m_Video}, true),
-              L"Video video/mp4 Duration=4 Framerate=12.5 Codec=avc VideoStreamCount=2 AudioStreamCount=1");
-    EXPECT_EQ(Describe({m_Audio}, true), L"Audio audio/mp4 Duration=4 Codec=aac AudioStreamCount=1");
-    EXPECT_EQ(Describe({m_Audio}, false), L"Audio audio/mp4 Duration=4 AudioStreamCount=1");
+              L"Video video/mp4 Duration=6 Framerate=12.5 Codec=avc VideoStreamCount=2 AudioStreamCount=1");
+    EXPECT_EQ(Describe({m_Audio}, true), L"Audio audio/mp4 Duration=6 Codec=aac AudioStreamCount=1");
+    EXPECT_EQ(Describe({m_Audio}, false), L"Audio audio/mp4 Duration=6 AudioStreamCount=1");
     EXPECT_EQ(Describe({{L"Text", {MEDIATYPE_Text, GUID_NULL}}}, true), L"no item");
 }
 
@@ -99,7 +107,7 @@ TEST_F(GraphRoute, LogsAFailedPassAndKeepsWhatTheOtherFinds)
         EXPECT_THAT(log.Text(), testing::HasSubstr(L"errorcode"));
         return strSummary;
     };
-    EXPECT_EQ(describeWithout(CLSID_VideoRendererDefault), L"Audio audio/mp4 Duration=4 AudioStreamCount=1");
+    EXPECT_EQ(describeWithout(CLSID_VideoRendererDefault), L"Audio audio/mp4 Duration=6 AudioStreamCount=1");
     EXPECT_EQ(describeWithout(CLSID_DSoundRender), L"Video video/mp4 Duration=4 Framerate=12.5 VideoStreamCount=1");
 }
 
