@@ -46,8 +46,10 @@ void MeasureFormat(const CMediaType& type, SFileMeasurements& file)
         file.nHeight = static_cast<long>(std::abs(LONGLONG{pVideo->bmiHeader.biHeight}));
         file.video.nBitrate = static_cast<long>(pVideo->dwBitRate);
     } else if (const auto* pAudio = type.GetFormat<WAVEFORMATEX>(FORMAT_WaveFormatEx)) {
+        // A format that does not state its rate has it by the sample; without a channel count it stays unknown.
         const DWORD nStated = pAudio->nAvgBytesPerSec * 8;
-        file.audio.nBitrate = static_cast<long>(nStated ? nStated : pAudio->wBitsPerSample * pAudio->nSamplesPerSec);
+        const DWORD nBySample = DWORD{pAudio->wBitsPerSample} * pAudio->nSamplesPerSec * pAudio->nChannels;
+        file.audio.nBitrate = static_cast<long>(nStated ? nStated : nBySample);
         file.nSamplingRate = static_cast<long>(pAudio->nSamplesPerSec);
     }
 }

@@ -30,10 +30,12 @@ SStream Video(LONG nWidth, LONG nHeight, DWORD nBitrate, double fSeconds, REFGUI
     return stream;
 }
 
-SStream Audio(DWORD nBytesPerSecond, double fSeconds)
+// 16-bit samples at 8 kHz.
+SStream Audio(DWORD nBytesPerSecond, double fSeconds, WORD nChannels = 2)
 {
     SStream stream{{MEDIATYPE_Audio, GUID_NULL}, fSeconds};
-    stream.type.NewFormat<WAVEFORMATEX>(FORMAT_WaveFormatEx) = {WAVE_FORMAT_PCM, 2, 8000, nBytesPerSecond, 4, 16, 0};
+    stream.type.NewFormat<WAVEFORMATEX>(FORMAT_WaveFormatEx) = {
+        WAVE_FORMAT_PCM, nChannels, 8000, nBytesPerSecond, static_cast<WORD>(2 * nChannels), 16, 0};
     return stream;
 }
 
@@ -115,9 +117,20 @@ TEST_F(DetectorRoute, CountsAllStreamsAndMeasuresTheFirstOfEachKind)
               L"Video video/avi Duration=7 Width=64 Height=48 Bitrate=900 Framerate=25 VideoStreamCount=2 "
               L"AudioStreamCount=2");
     EXPECT_EQ(Describe(L"a.avi", {Audio(0, 0)}),
-              L"Audio video/avi Bitrate=128000 SamplingFrequency=8000 AudioStreamCount=1");
+              L"Audio video/avi Bitrate=256000 SamplingFrequency=8000 AudioStreamCount=1");
     EXPECT_EQ(Describe(L"a.avi", {text}), L"no item");
     EXPECT_EQ(Describe(L"a.avi", {Audio(1, 1), {.type = {}, .hrType = E_FAIL}}), L"no item");
+}
+
+TEST_F(DetectorRoute, CountsEveryChannelInABitrateThatTheFormatLeavesOut)
+{
+    const std::pair<WORD, const wchar_t*> cases[] = {
+        {1, L"Audio video/avi Bitrate=128000 SamplingFrequency=8000 AudioStreamCount=1"},
+        {6, L"Audio video/avi Bitrate=768000 SamplingFrequency=8000 AudioStreamCount=1"},
+        {0, L"Audio video/avi SamplingFrequency=8000 AudioStreamCount=1"},
+    };
+    for (const auto& [nChannels, pszExpected] : cases)
+        EXPECT_EQ(Describe(L"a.avi", {Audio(0, 0, nChannels)}), pszExpected) << nChannels;
 }
 
 TEST_F(DetectorRoute, SkipsAFormatThatItCannotRead)
