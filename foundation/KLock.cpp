@@ -54,7 +54,7 @@ bool CKMutexLock::Lock()
     return kMutex.Guard(L"Lock", [&] {
         if (!m_hMutex)
             kInit.Guard([&] { Open(L"", true); });
-        const DWORD nResult = WaitForSingleObject(m_hMutex, INFINITE);
+        const DWORD nResult = WaitForSingleObject(m_hMutex, m_nTimeout);
         if (nResult != WAIT_OBJECT_0 && nResult != WAIT_ABANDONED)
             return false;
         m_bLocked = true;

@@ -36,12 +36,16 @@ public:
     void Init(const std::wstring& strName, bool bGlobal);
     void Clear();
 
+    // How long Lock waits before it gives up; INFINITE by default. Any thread may change it at any time.
+    void SetTimeout(DWORD nMilliseconds) { m_nTimeout = nMilliseconds; }
+
     bool Lock() override;
     void Unlock() override;
 
 private:
     void Open(const std::wstring& strName, bool bGlobal);
 
+    std::atomic<DWORD> m_nTimeout{INFINITE};
     std::atomic<HANDLE> m_hMutex{nullptr};
     std::atomic<bool> m_bLocked{false};
 };
@@ -53,6 +57,8 @@ public:
     CKLockHolder(const CKLockHolder&) = delete;
     CKLockHolder& operator=(const CKLockHolder&) = delete;
     virtual ~CKLockHolder();
+
+    bool IsLocked() const { return m_bLocked; }
 
 private:
     bool m_bLocked;

@@ -1,8 +1,11 @@
+#include "QTranscoder.h"
 #include "foundation/KFileUtilities.h"
 #include "foundation/KFrame.h"
 #include "foundation/KLogging.h"
 #include "foundation/KRegistry.h"
+#include "platform/ComPtr.h"
 #include "platform/WideString.h"
+#include "tests/windows/support/Com.h"
 #include "tests/windows/support/Files.h"
 #include "tests/windows/support/ImportHook.h"
 #include "tests/windows/support/LogFile.h"
@@ -10,9 +13,13 @@
 
 #include <gmock/gmock.h>
 
+#include <future>
 #include <io.h>
+#include <mmreg.h>
+#include <thread>
 
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::Pair;
 using testing::StartsWith;
 
@@ -213,6 +220,135 @@ TEST_F(Logging, AFailureOfTheFileGoesToTheDebuggerAndTheNextLineTriesAgain)
     EXPECT_THAT(TextsIn(m_strFile), ElementsAre(L"third"));
 }
 
+// Keeps a log file's mutex on a thread of its own, as another process that shares the file may, for a time or until
+// it is destroyed.
+class CHeldLog {
+public:
+    explicit CHeldLog(const std::wstring& strFile, DWORD nForMs = INFINITE)
+        : m_Holder([this, strFile, nForMs] {
+              CKMutexLock lock;
+              lock.Init(strFile, true);
+              const CKLockHolder holder(&lock);
+              SetEvent(m_hHeld.get());
+              WaitForSingleObject(m_hDone.get(), nForMs);
+          })
+    {
+        WaitForSingleObject(m_hHeld.get(), INFINITE);
+    }
+    CHeldLog(const CHeldLog&) = delete;
+    CHeldLog& operator=(const CHeldLog&) = delete;
+    ~CHeldLog()
+    {
+        SetEvent(m_hDone.get());
+        m_Holder.join();
+    }
+
+private:
+    const CHandle m_hHeld{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    const CHandle m_hDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::thread m_Holder;
+};
+
+ULONGLONG MillisecondsTaken(const std::function<void()>& work)
+{
+    const ULONGLONG nStart = GetTickCount64();
+    work();
+    return GetTickCount64() - nStart;
+}
+
+// Does the work on another thread while the file is held elsewhere. Work that still waits after a while fails the
+// test, and ends once the file is free.
+template <class Work>
+auto WhileHeld(const std::wstring& strFile, Work work)
+{
+    std::future<std::invoke_result_t<Work>> result;
+    {
+        const CHeldLog held(strFile);
+        result = std::async(std::launch::async, work);
+        EXPECT_EQ(result.wait_for(std::chrono::seconds(15)), std::future_status::ready) << "It waits for the file";
+    }
+    return result.get();
+}
+
+TEST_F(Logging, WhileTheFileIsHeldElsewhereLinesGoToTheDebuggerAndOnlyTheFirstWaits)
+{
+    ConfigureFile(EKLogLevel_Error, 1'000'000);
+    Log(L"before");
+    DWORD nThread = 0;
+    const auto [nFirstMs, nOthersMs] = WhileHeld(m_strFile, [&] {
+        nThread = GetCurrentThreadId();
+        const ULONGLONG nFirst = MillisecondsTaken([&] { Log(L"refused 0"); });
+        return std::pair(nFirst, MillisecondsTaken([&] {
+                             for (int i = 1; i < 5; ++i)
+                                 Log(L"refused " + std::to_wstring(i));
+                         }));
+    });
+    EXPECT_LT(nOthersMs, nFirstMs);
+    ASSERT_EQ(g_DebuggerOutput.size(), 5U);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_THAT(g_DebuggerOutput[i], EndsWith(Format(L"[ERROR     ] TID:%d : refused %d\r\n", nThread, i)));
+
+    // Once the file is free, a line waits again for a writer that holds it only for a moment.
+    Log(L"after");
+    {
+        const CHeldLog briefly(m_strFile, 200);
+        Log(L"after a moment");
+    }
+    EXPECT_EQ(g_DebuggerOutput.size(), 5U);
+    EXPECT_THAT(TextsIn(m_strFile), ElementsAre(L"before", L"after", L"after a moment"));
+}
+
+// A tenth of a second of silence.
+std::string SilentWav()
+{
+    constexpr DWORD kDataBytes = 1600;
+    constexpr PCMWAVEFORMAT kFormat{{WAVE_FORMAT_PCM, 1, 8000, 16000, 2}, 16};
+#pragma pack(push, 1)
+    const struct {
+        char riff[4];
+        DWORD nRiffBytes;
+        char waveFmt[8];
+        DWORD nFormatBytes;
+        PCMWAVEFORMAT format;
+        char data[4];
+        DWORD nDataBytes;
+    } header{{'R', 'I', 'F', 'F'}, 36 + kDataBytes, {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}, sizeof kFormat, kFormat,
+             {'d', 'a', 't', 'a'}, kDataBytes};
+#pragma pack(pop)
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header) + std::string(kDataBytes, '\0');
+}
+
+// The transcoder as its host sees it, logging every call to the file.
+TEST_F(Logging, AHostIsNotHeldUpByALogFileThatAnotherKeeps)
+{
+    ConfigureFile(EKLogLevel_Debug, MAXDWORD);
+    const CComApartment apartment;
+    const std::wstring strClip = m_Dir.Write(L"silence.wav", SilentWav());
+    const auto pTranscoder = CComPtr<IQTranscoder>::Create(CLSID_QTranscoder);
+    const auto describe = [&] {
+        CComPtr<IQItem> pItem;
+        pTranscoder.Check(pTranscoder->GetInputFileInfo(_bstr_t(strClip.c_str()), pItem.Put()));
+    };
+    const auto countCalls = [&] {
+        return std::ranges::count_if(TextsIn(m_strFile), [](const std::wstring& strText) {
+            return strText.find(L"GetInputFileInfo") != std::wstring::npos;
+        });
+    };
+    describe();
+    const auto nCalls = countCalls();
+    ASSERT_GT(nCalls, 0);
+
+    // Some calls, each of which logs a few lines: a wait for every line would add up to more than the test allows.
+    WhileHeld(m_strFile, [&] {
+        const CComApartment callers;
+        for (int i = 0; i < 3; ++i)
+            describe();
+    });
+    EXPECT_EQ(countCalls(), nCalls);
+    describe();
+    EXPECT_EQ(countCalls(), 2 * nCalls);
+}
+
 std::span<void*> g_Imports;
 std::vector<void*> g_RealImports;
 
@@ -269,22 +405,20 @@ TEST(SharedLog, TwoProcessesLoseAndMixNoLineAcrossARotation)
     const CScratchDirectory dir;
     const std::wstring strFile = dir / L"shared.log";
     const std::wstring strReady = UniqueName();
+    const std::wstring strGo = UniqueName();
     const CHandle hReady(CreateSemaphoreW(nullptr, 0, 2, strReady.c_str()));
+    const CHandle hGo(CreateEventW(nullptr, TRUE, FALSE, strGo.c_str()));
 
+    // Both start at the same moment.
     std::vector<CHandle> writers;
-    {
-        // Holding the file's own mutex makes both start at the same moment.
-        CKMutexLock gate;
-        gate.Init(strFile, true);
-        const CKLockHolder holder(&gate);
-        for (const std::wstring& strText : texts) {
-            writers.push_back(StartWriter(
-                Format(L"\"%s\" %d %s %s %d", strFile.c_str(), kMaxSize, strReady.c_str(), strText.c_str(), kLines)));
-            ASSERT_TRUE(writers.back());
-            ASSERT_EQ(WaitForSingleObject(hReady.get(), kPatienceMs), WAIT_OBJECT_0);
-        }
-        EXPECT_FALSE(PathExists(strFile));
+    for (const std::wstring& strText : texts) {
+        writers.push_back(StartWriter(Format(L"\"%s\" %d %s %s %s %d", strFile.c_str(), kMaxSize, strReady.c_str(),
+                                             strGo.c_str(), strText.c_str(), kLines)));
+        ASSERT_TRUE(writers.back());
+        ASSERT_EQ(WaitForSingleObject(hReady.get(), kPatienceMs), WAIT_OBJECT_0);
     }
+    EXPECT_FALSE(PathExists(strFile));
+    SetEvent(hGo.get());
     for (const CHandle& hWriter : writers)
         ASSERT_EQ(WaitForSingleObject(hWriter.get(), kPatienceMs), WAIT_OBJECT_0);
 
