@@ -122,7 +122,11 @@ std::wstring CKFileUtilities::GetUnicodePath(const std::wstring& strPath)
         if (strLong.starts_with(kNetworkStart))
             return std::wstring(kLongNetworkPrefix)
                    + Normalised(std::wstring_view(strLong).substr(kNetworkStart.size()), 2);
-        return std::wstring(kLongPrefix) + Normalised(strLong, 1);
+        // With the prefix, a drive alone names its volume as a device, not the root of its file system.
+        std::wstring strNormal = Normalised(strLong, 1);
+        if (strNormal.size() == 2 && strNormal[1] == L':')
+            strNormal += L'\\';
+        return std::wstring(kLongPrefix) + strNormal;
     });
 }
 

@@ -72,6 +72,11 @@ TEST(Paths, OnlyAbsoluteOnesGetTheLongPathPrefix)
         {LR"(C:\out\\new/./file.jpg)", LR"(\\?\C:\out\new\file.jpg)"},
         {LR"(C:\a\..\..\b\)", LR"(\\?\C:\b\)"},
         {LR"(\\srv\share\..\x\.)", LR"(\\?\UNC\srv\share\x)"},
+        {LR"(C:\.)", LR"(\\?\C:\)"},
+        {LR"(C:\a\..)", LR"(\\?\C:\)"},
+        {LR"(C:/..)", LR"(\\?\C:\)"},
+        {LR"(C:\)", LR"(\\?\C:\)"},
+        {L"C:", LR"(\\?\C:\)"},
     };
     for (const auto& [pszPath, pszLong] : untidy)
         EXPECT_EQ(Util::GetUnicodePath(pszPath), pszLong);
