@@ -5,13 +5,45 @@
 #include "qtranscoder/QTranscodeConstants.h"
 
 #include <array>
+#include <exception>
+#include <map>
 #include <utility>
 
 namespace {
 
+// What listeners threw and no run has rethrown yet: the first for each transcoder, by the identity of its object.
+struct SListenerFailures {
+    std::mutex mutex;
+    std::map<const IUnknown*, std::exception_ptr> first;
+};
+
+SListenerFailures& ListenerFailures()
+{
+    static SListenerFailures failures;
+    return failures;
+}
+
+const IUnknown* IdentityOf(const CComPtr<IQTranscoder>& pTranscoder)
+{
+    return pTranscoder.As<IUnknown>().Get();
+}
+
+void RethrowListenerFailure(const IUnknown* pTranscoder)
+{
+    SListenerFailures& failures = ListenerFailures();
+    std::unique_lock lock(failures.mutex);
+    const auto failure = failures.first.extract(pTranscoder);
+    lock.unlock();
+    if (failure)
+        std::rethrow_exception(failure.mapped());
+}
+
 class CListener : public CComObjectRoot, public _QEventListener {
 public:
-    explicit CListener(CEventRecorder::CHook onEvent) : m_OnEvent(std::move(onEvent)) {}
+    CListener(const IUnknown* pTranscoder, CEventRecorder::CHook onEvent)
+        : m_pTranscoder(pTranscoder), m_OnEvent(std::move(onEvent))
+    {
+    }
 
     HRESULT InternalQueryInterface(REFIID riid, void** ppv)
     {
@@ -28,12 +60,26 @@ public:
         if (nMember != DISPID_QEVENT_ONEVENT || pArguments->cArgs != 1 || pArguments->rgvarg->vt != VT_DISPATCH)
             return DISP_E_MEMBERNOTFOUND;
         return ComCall([&] {
-            const CComPtr<IDispatch> pEvent = pArguments->rgvarg->pdispVal;
-            m_OnEvent({ReadProperties(pEvent.As<IQItem>()), GetCurrentThreadId()});
+            try {
+                const CComPtr<IDispatch> pEvent = pArguments->rgvarg->pdispVal;
+                m_OnEvent({ReadProperties(pEvent.As<IQItem>()), GetCurrentThreadId()});
+            } catch (...) {
+                KeepFailure();
+                throw;
+            }
         });
     }
 
 private:
+    // The event component drops the result of a listener, so the run that returns next rethrows the failure.
+    void KeepFailure() const
+    {
+        SListenerFailures& failures = ListenerFailures();
+        const std::lock_guard lock(failures.mutex);
+        failures.first.emplace(m_pTranscoder, std::current_exception());
+    }
+
+    const IUnknown* m_pTranscoder; // uncounted: it only says whose failure it is
     CEventRecorder::CHook m_OnEvent;
 };
 
@@ -82,7 +128,7 @@ CEventRecorder::CEventRecorder(const CComPtr<IQTranscoder>& pTranscoder, CHook h
     ThrowIfFailed(
         pTranscoder.As<IConnectionPointContainer>()->FindConnectionPoint(__uuidof(_QEventListener), m_pPoint.Put()));
     const auto pListener = CComObject<CListener>::Create(
-        [pRecording = m_pRecording, hook = std::move(hook)](const STranscodeEvent& event) {
+        IdentityOf(pTranscoder), [pRecording = m_pRecording, hook = std::move(hook)](const STranscodeEvent& event) {
             {
                 const std::lock_guard lock(pRecording->mutex);
                 pRecording->events.push_back(event);
@@ -128,5 +174,6 @@ long RunTranscode(const CComPtr<IQTranscoder>& pTranscoder, bool bLowPriority)
 {
     long nResult = 0;
     pTranscoder.Check(pTranscoder->Transcode(_variant_t(bLowPriority), &nResult));
+    RethrowListenerFailure(IdentityOf(pTranscoder));
     return nResult;
 }

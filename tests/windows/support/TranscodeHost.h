@@ -38,7 +38,8 @@ class CEventRecorder {
 public:
     using CHook = std::function<void(const STranscodeEvent&)>;
 
-    // The hook sees each event once it is recorded, on the thread that delivers it.
+    // The hook sees each event once it is recorded, on the thread that delivers it. What it throws is kept for the
+    // next RunTranscode of the transcoder to rethrow.
     explicit CEventRecorder(const CComPtr<IQTranscoder>& pTranscoder, CHook hook = {});
     CEventRecorder(const CEventRecorder&) = delete;
     CEventRecorder& operator=(const CEventRecorder&) = delete;
@@ -65,5 +66,6 @@ _variant_t MissingArgument();
 
 CComPtr<IQTranscodeItem> MakeJob(const std::wstring& strInFile, const std::wstring& strOutFile, unsigned long nFormat);
 
-// Runs the job that the transcoder was given, and returns the EQTranscodeResult.
+// Runs the job that the transcoder was given, and returns the EQTranscodeResult. Rethrows the first failure that a
+// listener to the transcoder had since the last run, which would otherwise go unseen.
 long RunTranscode(const CComPtr<IQTranscoder>& pTranscoder, bool bLowPriority = false);

@@ -1,6 +1,7 @@
 // The transcoder's connection point, and how it keeps the event dispatcher in step.
 #include "tests/windows/transcoder/TranscoderFixture.h"
 
+#include <gtest/gtest-spi.h>
 #include <olectl.h>
 
 using namespace testing;
@@ -65,6 +66,29 @@ TEST_F(ConnectionPoint, AListenerMayLeaveFromInsideAnEvent)
     EXPECT_EQ(TakeEventNames(), CNames{"Started"});
     EXPECT_EQ(staying.GetEvents().size(), 3U);
     EXPECT_EQ(SinksOf(m_pPoint).size(), 1U);
+}
+
+// The event component drops what a listener returns, so the host has to bring its failures back to the test.
+TEST_F(ConnectionPoint, WhatFailsInAListenerFailsTheTest)
+{
+    bool bThrown = false;
+    const CEventRecorder throwing(m_pTranscoder, [&](const STranscodeEvent&) {
+        if (!std::exchange(bThrown, true))
+            throw std::runtime_error("a listener's check");
+    });
+    EXPECT_THROW(Run(), std::runtime_error);
+    EXPECT_EQ(Run(), EQTranscodeResult_Completed);
+
+    // A pause from another thread tells of itself there.
+    m_Script.nPolls = 1;
+    DWORD nListenerThread = 0;
+    OnEvent("Progress", [&] { EXPECT_TRUE(OnAnotherThread([&] { return Pause(); }).get() && Continue()); });
+    OnEvent("Paused", [&] {
+        nListenerThread = GetCurrentThreadId();
+        ADD_FAILURE() << "a listener's check";
+    });
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(Run(), "a listener's check");
+    EXPECT_NE(nListenerThread, GetCurrentThreadId());
 }
 
 TEST_F(ConnectionPoint, WithoutADispatcherNothingIsAdvisedAndNoJobRuns)

@@ -238,7 +238,7 @@ void RunHarassedJobs(const std::wstring& strInFile, const std::wstring& strOutFi
         DeleteFileW(strOutFile.c_str());
         EXPECT_EQ(pTranscoder->Init(MakeJob(strInFile, strOutFile, EQTranscodeOutFormat_AAC)), S_OK);
         long nResult = EQTranscodeResult_NotSupported;
-        EXPECT_EQ(pTranscoder->Transcode(_variant_t(false), &nResult), S_OK);
+        EXPECT_NO_THROW(nResult = RunTranscode(pTranscoder));
         EXPECT_EQ(PathExists(strOutFile), nResult == EQTranscodeResult_Completed);
         EXPECT_EQ(pTranscoder.Read(&IQTranscoder::GetState), EQTranscodeState_Idle);
         strExpected += nResult == EQTranscodeResult_Completed ? "Started Completed " : "Started Aborted ";
