@@ -26,26 +26,34 @@ function(qt_add_test_library target)
     qt_mark_as_test(${target})
 endfunction()
 
-# A test program that runs under Wine. At 64 bits every test gets a process of its own. At 32 bits, where a process
-# may have to be emulated, one process runs the tests that match the patterns after AT_32_BITS (by default, all).
+# A test program that runs under Wine: every test is found and run in a process of its own, named x64.Suite.Test or
+# x86.Suite.Test. Where the kernel runs no 32-bit program (QT_EMULATED_32_BITS), each 32-bit process has to boot an
+# emulated machine, so there one process runs the tests that match the patterns after AT_32_BITS (by default, all),
+# and it fails when a pattern matches no test: a renamed test cannot drop out of that run unnoticed.
+option(QT_EMULATED_32_BITS "32-bit programs run in an emulated machine" OFF)
 function(qt_add_windows_test target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "AT_32_BITS")
     qt_add_program(${target} ${arg_UNPARSED_ARGUMENTS})
     qt_mark_as_test(${target})
     target_link_libraries(${target} PRIVATE test_main)
 
-    if(QT_BITS EQUAL 64)
-        set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${QT_WINE_RUN}")
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QT_TEST_TIMEOUT} NO_PRETTY_VALUES
-                             TEST_PREFIX x64. PROPERTIES TIMEOUT ${QT_TEST_TIMEOUT})
-    else()
+    if(QT_BITS EQUAL 32 AND QT_EMULATED_32_BITS)
         if(NOT arg_AT_32_BITS)
             set(arg_AT_32_BITS *)
         endif()
         list(JOIN arg_AT_32_BITS : filter)
-        add_test(NAME x86.${target} COMMAND "${QT_WINE_RUN}" --bits 32 $<TARGET_FILE:${target}> --gtest_filter=${filter})
+        add_test(NAME x86.${target} COMMAND "${QT_WINE_RUN}" --bits 32 $<TARGET_FILE:${target}> --gtest_filter=${filter}
+                                            --every_pattern_matches)
         math(EXPR timeout "${QT_TEST_TIMEOUT} * 3")
-        set_tests_properties(x86.${target} PROPERTIES TIMEOUT ${timeout} COST 100 FAIL_REGULAR_EXPRESSION "Running 0 tests")
+        set_tests_properties(x86.${target} PROPERTIES TIMEOUT ${timeout} COST 100)
+    else()
+        set(prefix x64.)
+        if(QT_BITS EQUAL 32)
+            set(prefix x86.)
+        endif()
+        set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${QT_WINE_RUN};--bits;${QT_BITS}")
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${QT_TEST_TIMEOUT} NO_PRETTY_VALUES
+                             TEST_PREFIX ${prefix} PROPERTIES TIMEOUT ${QT_TEST_TIMEOUT})
     endif()
 endfunction()
 

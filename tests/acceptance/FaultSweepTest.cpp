@@ -224,7 +224,8 @@ std::ostream& operator<<(std::ostream& stream, const SRow& row)
                   << " after " << row.nPasses;
 }
 
-class FaultSweep : public testing::Test {
+// By width: at 32 bits, which is what ships, the two video jobs.
+class FaultSweep : public testing::TestWithParam<int> {
 protected:
     struct SRun {
         const SRow* pRow;
@@ -271,7 +272,7 @@ protected:
         }
 
         const CScratch temp;
-        const SMachine machine{eJob == EJob::AricentVideo ? "aricent" : "dicas"};
+        const SMachine machine{eJob == EJob::AricentVideo ? "aricent" : "dicas", "7", GetParam()};
         const std::vector<SReport> reports = RunDriver(steps, machine, temp.GetPath());
         for (size_t n = 0; n < runs.size(); ++n) {
             runs[n].faulted = reports.at(3 * n);
@@ -344,11 +345,14 @@ protected:
     const fs::path m_Picture = FfmpegFixture("sweep.png", Split("-f lavfi -i testsrc=size=320x240 -frames:v 1"));
 };
 
-TEST_F(FaultSweep, EachOutsideComponentFailsInTurn)
+TEST_P(FaultSweep, EachOutsideComponentFailsInTurn)
 {
     const std::vector<SRow> rows = MakeRows();
+    std::vector<EJob> kinds = {EJob::DicasVideo, EJob::AricentVideo};
+    if (GetParam() == 64)
+        kinds.insert(kinds.end(), {EJob::Audio, EJob::Image});
     std::vector<std::future<std::vector<SRun>>> jobs;
-    for (const EJob eJob : {EJob::DicasVideo, EJob::AricentVideo, EJob::Audio, EJob::Image})
+    for (const EJob eJob : kinds)
         jobs.push_back(std::async(std::launch::async, [&, eJob] { return RunRows(eJob, rows); }));
 
     for (auto& job : jobs) {
@@ -361,5 +365,12 @@ TEST_F(FaultSweep, EachOutsideComponentFailsInTurn)
         }
     }
 }
+
+std::vector<int> GetWidths()
+{
+    return KernelRunsThirtyTwoBits() ? std::vector<int>{64, 32} : std::vector<int>{64};
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, FaultSweep, testing::ValuesIn(GetWidths()), testing::PrintToStringParamName());
 
 } // namespace

@@ -246,8 +246,8 @@ TEST(ImageJob, ReadsAnImageThatBearsAnotherImageFormatsExtension)
     ExpectQuarters(scratch / "out.bmp", kWidth, kHeight, kColourful, 1);
 }
 
-// Every job here fails, and must leave the file at its output path as it was.
-class ImageFailure : public testing::Test {
+// Every job here fails, and must leave the file at its output path as it was; at both widths.
+class ImageFailure : public testing::TestWithParam<int> {
 protected:
     void SetUp() override { WriteFile(m_Output, "the user's file"); }
     void TearDown() override { EXPECT_EQ(ReadFile(m_Output), "the user's file"); }
@@ -270,24 +270,26 @@ protected:
         WriteFile(input, strBytes);
         const CArguments describe = {"describe", ToWindowsPath(input), "lock"};
         const SReport report =
-            RunDriver(ToSteps({input, m_Output, PNG, {"image=64,64"}}) + describe, {}, CScratch().GetPath()).at(0);
+            RunDriver(ToSteps({input, m_Output, PNG, {"image=64,64"}}) + describe, m_Machine, CScratch().GetPath())
+                .at(0);
         ExpectFailed(report, ElementsAre(nCode, kOpenFailed));
         EXPECT_THAT(report.strErrorRecord, HasSubstr("<file>" + ToWindowsPath(input) + "</file>"));
     }
 
+    const SMachine m_Machine{.nBits = GetParam()};
     const CScratch m_Scratch;
     const fs::path m_Output = m_Scratch / "out.png";
     const fs::path m_Input = QuartersFixture("quarters.png");
 };
 
-TEST_F(ImageFailure, AMissingInputSendsNoEvent)
+TEST_P(ImageFailure, AMissingInputSendsNoEvent)
 {
-    const SReport report = RunJob({m_Scratch / "missing.jpg", m_Output, PNG});
+    const SReport report = RunJob({m_Scratch / "missing.jpg", m_Output, PNG}, m_Machine);
     EXPECT_EQ(report.GetStory(), "");
     EXPECT_EQ(report.errorCodes.at(0), static_cast<int32_t>(0x80070002)) << report;
 }
 
-TEST_F(ImageFailure, EmptyMislabelledAndTruncatedInputs)
+TEST_P(ImageFailure, EmptyMislabelledAndTruncatedInputs)
 {
     ExpectUnreadable("empty.jpg", "");
     ExpectUnreadable("text.png", "These words are no picture, whatever the name says.");
@@ -298,7 +300,7 @@ TEST_F(ImageFailure, EmptyMislabelledAndTruncatedInputs)
     }
 }
 
-TEST_F(ImageFailure, HeadersThatClaimAnEnormousSize)
+TEST_P(ImageFailure, HeadersThatClaimAnEnormousSize)
 {
     const auto patched = [](const std::string& strExtension, std::string_view strMark, size_t nOffset,
                             const std::string& strPatch) {
@@ -314,40 +316,48 @@ TEST_F(ImageFailure, HeadersThatClaimAnEnormousSize)
     ExpectUnreadable("giant.jpg", patched(".jpg", "\xFF\xC0", 5, "ZZZZ") + std::string(2 << 20, '\0'), kOutOfMemory);
 }
 
-TEST_F(ImageFailure, ABoxWithOneSideZero)
+TEST_P(ImageFailure, ABoxWithOneSideZero)
 {
-    ExpectFailed(RunJob({m_Input, m_Output, PNG, {"image=100,0"}}), ElementsAre(1010));
+    ExpectFailed(RunJob({m_Input, m_Output, PNG, {"image=100,0"}}, m_Machine), ElementsAre(1010));
 }
 
-TEST_F(ImageFailure, ALockedInput)
+TEST_P(ImageFailure, ALockedInput)
 {
     fs::copy_file(m_Input, m_Scratch / "in.png");
-    ExpectFailed(RunJob({m_Scratch / "in.png", m_Output, PNG, {"lock=" + ToWindowsPath(m_Scratch / "in.png")}}),
-                 ElementsAre(static_cast<int32_t>(0x80070020), kOpenFailed));
+    ExpectFailed(
+        RunJob({m_Scratch / "in.png", m_Output, PNG, {"lock=" + ToWindowsPath(m_Scratch / "in.png")}}, m_Machine),
+        ElementsAre(static_cast<int32_t>(0x80070020), kOpenFailed));
 }
 
-TEST_F(ImageFailure, AnOutputThatIsLockedOrCannotBeCreated)
+TEST_P(ImageFailure, AnOutputThatIsLockedOrCannotBeCreated)
 {
     const auto endsWith = [](long nCode) { return ElementsAre(testing::Lt(0), nCode); };
-    ExpectFailed(RunJob({m_Input, m_Output, PNG, {"lock=" + ToWindowsPath(m_Output)}}), endsWith(2008));
-    ExpectFailed(RunJob({m_Input, m_Scratch.GetPath(), PNG}), endsWith(2008));
-    ExpectFailed(RunJob({m_Input, m_Output / "below a file.png", PNG}), testing::Contains(2001));
+    ExpectFailed(RunJob({m_Input, m_Output, PNG, {"lock=" + ToWindowsPath(m_Output)}}, m_Machine), endsWith(2008));
+    ExpectFailed(RunJob({m_Input, m_Scratch.GetPath(), PNG}, m_Machine), endsWith(2008));
+    ExpectFailed(RunJob({m_Input, m_Output / "below a file.png", PNG}, m_Machine), testing::Contains(2001));
 }
 
-TEST_F(ImageFailure, AnOutputThatTheDiskCannotHoldWhole)
+TEST_P(ImageFailure, AnOutputThatTheDiskCannotHoldWhole)
 {
     // Noise, so that the file is larger than what the driver prints. This also starts Wine's server, which must not
     // inherit the limit below.
     const fs::path input =
         FfmpegFixture("noise.png", Split("-f lavfi -i nullsrc=s=640x480,geq=random(1)*255:128:128 -frames:v 1"));
     const fs::path whole = m_Scratch / "whole.jpg";
-    ASSERT_EQ(RunJob({input, whole, JPG}).strResult, "Completed");
+    ASSERT_EQ(RunJob({input, whole, JPG}, m_Machine).strResult, "Completed");
 
     // The disk is full one byte short of the whole file: the encoder's last write is cut short, but does not fail.
     const CArguments limited =
         Split("env --ignore-signal=XFSZ prlimit --fsize=" + std::to_string(fs::file_size(whole) - 1));
-    ExpectFailed(RunDriver(ToSteps({input, m_Output, JPG}), {}, CScratch().GetPath(), limited).at(0),
+    ExpectFailed(RunDriver(ToSteps({input, m_Output, JPG}), m_Machine, CScratch().GetPath(), limited).at(0),
                  ElementsAre(testing::Lt(0)));
 }
+
+std::vector<int> GetWidths()
+{
+    return KernelRunsThirtyTwoBits() ? std::vector<int>{64, 32} : std::vector<int>{64};
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, ImageFailure, testing::ValuesIn(GetWidths()), testing::PrintToStringParamName());
 
 } // namespace

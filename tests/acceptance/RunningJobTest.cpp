@@ -207,6 +207,7 @@ TEST_P(RunningJob, TakesAnyFileNameAndNeverSpoilsItsInput)
     EXPECT_TRUE(ReadFile(inPlace.input) == strInput);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vendors, RunningJob, testing::ValuesIn(kBothVendors), testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Vendors, RunningJob, testing::ValuesIn(AtBothWidths(kBothVendors)),
+                         testing::PrintToStringParamName());
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/acceptance/support/Driver.h"
 
+#include <system_error>
+
 namespace {
 
 constexpr char kMostSeconds[] = "540"; // less than ctest allows, so that a hang shows what was printed before it
@@ -59,6 +61,30 @@ std::vector<long> FindErrorCodes(const std::string& strRecord)
 std::ostream& operator<<(std::ostream& stream, const SMachine& machine)
 {
     return stream << machine.strVendor << '_' << machine.strWindows << (machine.nBits == 32 ? "_32_bits" : "");
+}
+
+bool KernelRunsThirtyTwoBits()
+{
+    static const bool bRuns = [] {
+        try {
+            return RunCommand({"/lib/ld-linux.so.2", "--version"}).nExitCode == 0;
+        } catch (const std::system_error&) {
+            return false; // no 32-bit loader at all
+        }
+    }();
+    return bRuns;
+}
+
+std::vector<SMachine> AtBothWidths(const std::vector<SMachine>& machines)
+{
+    std::vector<SMachine> both = machines;
+    if (KernelRunsThirtyTwoBits()) {
+        for (SMachine machine : machines) {
+            machine.nBits = 32;
+            both.push_back(machine);
+        }
+    }
+    return both;
 }
 
 std::string SReport::GetStory() const

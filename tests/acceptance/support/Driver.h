@@ -34,6 +34,13 @@ struct SMachine {
 
 inline const std::vector<SMachine> kBothVendors = {{"dicas"}, {"aricent"}};
 
+// Whether this machine's kernel runs 32-bit programs. Where it does not, every 32-bit process boots an emulated
+// machine, and only a few jobs are run at 32 bits.
+bool KernelRunsThirtyTwoBits();
+
+// The machines, and the same at 32 bits where the kernel runs 32-bit programs.
+std::vector<SMachine> AtBothWidths(const std::vector<SMachine>& machines);
+
 // Prints a name fit for a test, such as "dicas_7".
 std::ostream& operator<<(std::ostream& stream, const SMachine& machine);
 
