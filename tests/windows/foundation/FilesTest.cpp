@@ -219,6 +219,37 @@ TEST_F(Files, AFileObjectWritesInPlace)
     EXPECT_EQ(ReadFileBytes(strFile), "X\nc");
 }
 
+TEST_F(Files, AFileObjectLetsGoOfOneFileWhenItOpensAnother)
+{
+    const std::wstring strFirst = m_Dir.Write(L"first", "1");
+    CKFile file;
+    file.Open(strFirst, true);
+    file.Open(m_Dir.Write(L"second", "2"), false);
+
+    // Only a file that nothing holds open can be had without sharing.
+    EXPECT_TRUE(AdoptHandle(CreateFileW(strFirst.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+}
+
+// A medium that takes only half of what it is given, and reports no error.
+BOOL WINAPI WriteHalf(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* pWritten, OVERLAPPED* pOverlapped)
+{
+    // The system's own, past the hook.
+    static auto* const pWrite = reinterpret_cast<decltype(&WriteFile)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "WriteFile")));
+    const BOOL bWritten = pWrite(hFile, pData, nBytes / 2, pWritten, pOverlapped);
+    SetLastError(ERROR_SUCCESS);
+    return bWritten;
+}
+
+TEST_F(Files, TextThatTheMediumTakesOnlyInPartIsADiskFull)
+{
+    const std::wstring strFile = m_Dir / L"text";
+    const CImportHook halfFull(&WriteFile, &WriteHalf);
+    const SErrorRecord record = RecordRaisedBy([&] { Util::WriteTextFile(strFile, L"abcd", false, EKEncoding_UTF8); });
+    EXPECT_EQ(record.First().nCode, HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+    EXPECT_EQ(record.Parameter(L"Filename"), strFile);
+}
+
 // Every directory is a volume of its own.
 BOOL WINAPI MoveWithinDirectory(const wchar_t* pszFrom, const wchar_t* pszTo, DWORD nFlags)
 {
