@@ -27,17 +27,30 @@ TEST(Lock, KernelObjectNamesKeepTheEndOfTheText)
     EXPECT_EQ(ObjectName(strLong, false), L"AAAAAAA" + std::wstring(253, L'B'));
 }
 
-// Lets no thread make its mutex before both have set out to make one.
-std::atomic<int> g_nCreating;
+// Lets no thread make its mutex before both have set out to make one, or before a few seconds have passed: a lock
+// that lets only one thread at a time make the first mutex then fails the test at once instead of hanging it.
+struct SMeeting {
+    std::atomic<int> nArrived;
+    std::atomic<int> nMet; // threads that found the other there
+};
+SMeeting* g_pMeeting = nullptr;
+
 HANDLE WINAPI CreateMutexTogether(SECURITY_ATTRIBUTES* pAttributes, BOOL /*bOwned*/, const wchar_t* pszName)
 {
-    for (++g_nCreating; g_nCreating < 2;)
+    constexpr ULONGLONG kPatienceMs = 5000;
+    ++g_pMeeting->nArrived;
+    const ULONGLONG nGiveUp = GetTickCount64() + kPatienceMs;
+    while (g_pMeeting->nArrived < 2 && GetTickCount64() < nGiveUp)
         Sleep(1);
+    if (g_pMeeting->nArrived == 2)
+        ++g_pMeeting->nMet;
     return CreateMutexExW(pAttributes, pszName, 0, MUTEX_ALL_ACCESS);
 }
 
 TEST(Lock, ThreadsThatMakeTheFirstLockTogetherExcludeEachOther)
 {
+    SMeeting meeting{};
+    g_pMeeting = &meeting;
     const CImportHook hook(&CreateMutexW, &CreateMutexTogether);
     CKMutexLock lock;
     std::atomic<int> nInside = 0;
@@ -50,7 +63,7 @@ TEST(Lock, ThreadsThatMakeTheFirstLockTogetherExcludeEachOther)
     std::thread other(enter);
     enter();
     other.join();
-    EXPECT_EQ(g_nCreating, 2);
+    EXPECT_EQ(meeting.nMet, 2);
 }
 
 TEST(Lock, OnlyTheOwnerUnlocksAndAnAbandonedMutexIsAcquired)
