@@ -11,31 +11,39 @@
 
 namespace {
 
-// What listeners threw and no run has rethrown yet: the first for each transcoder, by the identity of its object.
-struct SListenerFailures {
-    std::mutex mutex;
-    std::map<const IUnknown*, std::exception_ptr> first;
+// What listeners threw and no run has rethrown yet: the first for each transcoder, named by the identity of its object.
+// The event component drops the result of a listener, so without them a failure would go unseen.
+class CListenerFailures {
+public:
+    void Keep(const IUnknown* pTranscoder, std::exception_ptr pFailure)
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_First.emplace(pTranscoder, std::move(pFailure));
+    }
+
+    void Rethrow(const IUnknown* pTranscoder)
+    {
+        std::unique_lock lock(m_Mutex);
+        const auto failure = m_First.extract(pTranscoder);
+        lock.unlock();
+        if (failure)
+            std::rethrow_exception(failure.mapped());
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::map<const IUnknown*, std::exception_ptr> m_First;
 };
 
-SListenerFailures& ListenerFailures()
+CListenerFailures& ListenerFailures()
 {
-    static SListenerFailures failures;
+    static CListenerFailures failures;
     return failures;
 }
 
 const IUnknown* IdentityOf(const CComPtr<IQTranscoder>& pTranscoder)
 {
     return pTranscoder.As<IUnknown>().Get();
-}
-
-void RethrowListenerFailure(const IUnknown* pTranscoder)
-{
-    SListenerFailures& failures = ListenerFailures();
-    std::unique_lock lock(failures.mutex);
-    const auto failure = failures.first.extract(pTranscoder);
-    lock.unlock();
-    if (failure)
-        std::rethrow_exception(failure.mapped());
 }
 
 class CListener : public CComObjectRoot, public _QEventListener {
@@ -64,21 +72,13 @@ public:
                 const CComPtr<IDispatch> pEvent = pArguments->rgvarg->pdispVal;
                 m_OnEvent({ReadProperties(pEvent.As<IQItem>()), GetCurrentThreadId()});
             } catch (...) {
-                KeepFailure();
+                ListenerFailures().Keep(m_pTranscoder, std::current_exception());
                 throw;
             }
         });
     }
 
 private:
-    // The event component drops the result of a listener, so the run that returns next rethrows the failure.
-    void KeepFailure() const
-    {
-        SListenerFailures& failures = ListenerFailures();
-        const std::lock_guard lock(failures.mutex);
-        failures.first.emplace(m_pTranscoder, std::current_exception());
-    }
-
     const IUnknown* m_pTranscoder; // uncounted: it only says whose failure it is
     CEventRecorder::CHook m_OnEvent;
 };
@@ -174,6 +174,6 @@ long RunTranscode(const CComPtr<IQTranscoder>& pTranscoder, bool bLowPriority)
 {
     long nResult = 0;
     pTranscoder.Check(pTranscoder->Transcode(_variant_t(bLowPriority), &nResult));
-    RethrowListenerFailure(IdentityOf(pTranscoder));
+    ListenerFailures().Rethrow(IdentityOf(pTranscoder));
     return nResult;
 }
