@@ -352,6 +352,7 @@ TEST_P(FaultSweep, EachOutsideComponentFailsInTurn)
     if (GetParam() == 64)
         kinds.insert(kinds.end(), {EJob::Audio, EJob::Image});
     std::vector<std::future<std::vector<SRun>>> jobs;
+    jobs.reserve(kinds.size());
     for (const EJob eJob : kinds)
         jobs.push_back(std::async(std::launch::async, [&, eJob] { return RunRows(eJob, rows); }));
 
