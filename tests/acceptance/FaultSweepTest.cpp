@@ -367,11 +367,6 @@ TEST_P(FaultSweep, EachOutsideComponentFailsInTurn)
     }
 }
 
-std::vector<int> GetWidths()
-{
-    return KernelRunsThirtyTwoBits() ? std::vector<int>{64, 32} : std::vector<int>{64};
-}
-
 INSTANTIATE_TEST_SUITE_P(Bits, FaultSweep, testing::ValuesIn(GetWidths()), testing::PrintToStringParamName());
 
 } // namespace

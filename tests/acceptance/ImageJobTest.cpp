@@ -353,11 +353,6 @@ TEST_P(ImageFailure, AnOutputThatTheDiskCannotHoldWhole)
                  ElementsAre(testing::Lt(0)));
 }
 
-std::vector<int> GetWidths()
-{
-    return KernelRunsThirtyTwoBits() ? std::vector<int>{64, 32} : std::vector<int>{64};
-}
-
 INSTANTIATE_TEST_SUITE_P(Bits, ImageFailure, testing::ValuesIn(GetWidths()), testing::PrintToStringParamName());
 
 } // namespace

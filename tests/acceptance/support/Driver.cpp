@@ -75,12 +75,17 @@ bool KernelRunsThirtyTwoBits()
     return bRuns;
 }
 
+std::vector<int> GetWidths()
+{
+    return KernelRunsThirtyTwoBits() ? std::vector<int>{64, 32} : std::vector<int>{64};
+}
+
 std::vector<SMachine> AtBothWidths(const std::vector<SMachine>& machines)
 {
-    std::vector<SMachine> both = machines;
-    if (KernelRunsThirtyTwoBits()) {
+    std::vector<SMachine> both;
+    for (const int nBits : GetWidths()) {
         for (SMachine machine : machines) {
-            machine.nBits = 32;
+            machine.nBits = nBits;
             both.push_back(machine);
         }
     }

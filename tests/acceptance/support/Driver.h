@@ -38,7 +38,10 @@ inline const std::vector<SMachine> kBothVendors = {{"dicas"}, {"aricent"}};
 // machine, and only a few jobs are run at 32 bits.
 bool KernelRunsThirtyTwoBits();
 
-// The machines, and the same at 32 bits where the kernel runs 32-bit programs.
+// 64, and 32 where the kernel runs 32-bit programs.
+std::vector<int> GetWidths();
+
+// The machines at each of those widths.
 std::vector<SMachine> AtBothWidths(const std::vector<SMachine>& machines);
 
 // Prints a name fit for a test, such as "dicas_7".
